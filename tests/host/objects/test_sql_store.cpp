@@ -156,6 +156,18 @@ void TestSqlStore::badLocationsAreRefused_data()
                                     << "unknown option";
     QTest::newRow("bad schema") << "postgresql://u@host/db?schema=a-b"
                                 << "schema name";
+    QTest::newRow("# in a password") << "postgresql://u:S3cret#PW@host/db"
+                                     << "percent-encoded";
+    QTest::newRow("port out of range") << "postgresql://u:S3cret@host:99999/db"
+                                       << "port";
+    QTest::newRow("space in a password") << "postgresql://u:S3 cret@host/db"
+                                         << "percent-encoded";
+    QTest::newRow("misspelt scheme") << "postgresq://u:S3cret@host/db"
+                                     << "looks like a URL";
+    QTest::newRow("one slash") << "postgresql:/u:S3cret@host/db"
+                               << "begins with postgresql://";
+    QTest::newRow("no slash") << "postgres:u:S3cret@host/db"
+                              << "begins with postgresql://";
 }
 
 void TestSqlStore::badLocationsAreRefused()
@@ -167,7 +179,8 @@ void TestSqlStore::badLocationsAreRefused()
     const Error e = errorOf([&] { SqlStore::open(location); });
     QCOMPARE(e.number(), qint32(kStoreLocationInvalid));
     QVERIFY2(e.description().contains(says), qPrintable(e.description()));
-    QVERIFY2(!e.description().contains(QLatin1String("secret")), "passwords never appear");
+    QVERIFY2(!e.description().contains(QLatin1String("S3")) && !e.description().contains(QLatin1String("PW@")),
+             qPrintable(e.description()));
 }
 
 void TestSqlStore::unusableStoresAreRefused_data()

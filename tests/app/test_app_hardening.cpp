@@ -1,0 +1,81 @@
+#include "app_process.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using veltrane::test::AppResult;
+
+// What the application does with mistaken locations, odd files and hostile input, as a user or a
+// script meets it: a separate process, judged by its output, its exit status and what it left on disk.
+class TestAppHardening : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void locationsThatAreNotStoresAreRefusedWithoutTheirPassword_data();
+    void locationsThatAreNotStoresAreRefusedWithoutTheirPassword();
+    void creatingAStoreIsAnnounced();
+
+private:
+    AppResult run(const QStringList &arguments)
+    {
+        return veltrane::test::runApp(arguments, m_home->path(), m_work->path());
+    }
+    QString path(const QString &name) const { return m_work->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<QTemporaryDir> m_work;
+};
+
+void TestAppHardening::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    m_work = std::make_unique<QTemporaryDir>();
+}
+
+void TestAppHardening::locationsThatAreNotStoresAreRefusedWithoutTheirPassword_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("# in the password") << "postgresql://postgres:S3cret#PW@127.0.0.1:1/db"
+                                       << "percent-encoded";
+    QTest::newRow("port out of range") << "postgresql://postgres:S3cret@127.0.0.1:99999/db"
+                                       << "port";
+    QTest::newRow("space in the password") << "postgresql://postgres:S3 cret@127.0.0.1:1/db"
+                                           << "percent-encoded";
+    QTest::newRow("misspelt scheme") << "postgresq://postgres:S3cret@127.0.0.1:1/db"
+                                     << "looks like a URL";
+    QTest::newRow("other database") << "mysql://root:S3cret@127.0.0.1/db"
+                                    << "looks like a URL";
+    QTest::newRow("one slash") << "postgresql:/postgres:S3cret@127.0.0.1:1/db"
+                               << "begins with postgresql://";
+}
+
+void TestAppHardening::locationsThatAreNotStoresAreRefusedWithoutTheirPassword()
+{
+    QFETCH(QString, location);
+    QFETCH(QString, says);
+    const AppResult r = run({"--db", location, "list"});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(says), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QLatin1String("S3")) && !r.err.contains(QLatin1String("PW@")), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    // Nothing was created in the working folder (a mistaken URL once became a folder of a new store).
+    QCOMPARE(QDir(m_work->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestAppHardening::creatingAStoreIsAnnounced()
+{
+    const QString file = path(QStringLiteral("new.sqlite"));
+    const AppResult first = run({"--db", file, "list"});
+    QCOMPARE(first.exitCode, 0);
+    QCOMPARE(first.err, QStringLiteral("Created a new store at %1\n").arg(file));
+    const AppResult again = run({"--db", file, "list"});
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.err, QString());
+    QCOMPARE(again.out, first.out);
+}
+
+QTEST_GUILESS_MAIN(TestAppHardening)
+#include "test_app_hardening.moc"
