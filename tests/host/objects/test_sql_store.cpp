@@ -29,7 +29,7 @@ namespace {
 
 const QString kDefault = QStringLiteral("DefaultFragmentAnalysisParameters");
 
-// Runs f and answers the Error it raised (a failed check when it raised none).
+// The set of that name as the store gives it, or null when Retrieve finds none.
 FragAnalysisParamPtr retrieved(const SqlStorePtr &store, const QString &name)
 {
     auto s = FragAnalysisParamPtr::create();
@@ -47,12 +47,28 @@ FragAnalysisParamPtr editedCopy(const SqlStorePtr &store, const QString &name, f
     return s;
 }
 
+// A new object with nothing but a name.
+template <typename T> QSharedPointer<T> named(const QString &name)
+{
+    auto object = QSharedPointer<T>::create();
+    object->setName(name);
+    return object;
+}
+
+// Nothing when call raises the error numbered number, whose description holds every text of says
+// (and none marked "!"); otherwise what it raised instead.
+QString refused(const std::function<void()> &call, qint32 number, const QStringList &says = {})
+{
+    const Error e = errorOf(call);
+    for (const QString &text : says)
+        if (text.startsWith(u'!') == e.description().contains(text.mid(text.startsWith(u'!'))))
+            return QStringLiteral("\"%1\" in error %2: %3").arg(text).arg(e.number()).arg(e.description());
+    return e.number() == number ? QString() : QStringLiteral("error %1: %2").arg(e.number()).arg(e.description());
+}
+
 int storeConnections()
 {
-    int n = 0;
-    for (const QString &name : QSqlDatabase::connectionNames())
-        n += name.startsWith(QLatin1String("veltrane-store-"));
-    return n;
+    return int(QSqlDatabase::connectionNames().filter(QStringLiteral("veltrane-store-")).size());
 }
 
 } // namespace
@@ -70,26 +86,18 @@ private slots:
     void init() { m_where = std::make_unique<StoreLocation>(m_engine); }
     void cleanup() { m_where.reset(); }
 
+    void newStoreIsSeededOnce_data();
     void newStoreIsSeededOnce();
-    void seedCanBeLeftOut();
-    void badLocationsAreRefused_data();
-    void badLocationsAreRefused();
     void unusableStoresAreRefused_data();
     void unusableStoresAreRefused();
-    void newerSchemaIsRefused();
-    void otherProgramsDatabasesAreLeftUntouched_data();
-    void otherProgramsDatabasesAreLeftUntouched();
     void storesOfTheFirstVersionStillServe();
+    void everyFieldSurvivesCommitAndRetrieve_data();
     void everyFieldSurvivesCommitAndRetrieve();
-    void awkwardNamesSurvive_data();
-    void awkwardNamesSurvive();
     void namesThatBreakTheScreenAreRefusedOnEveryPath_data();
     void namesThatBreakTheScreenAreRefusedOnEveryPath();
     void commitStampsTheSet();
-    void readOnlySetIsNeverOverwritten();
     void changeByAnotherSessionIsRefused_data();
     void changeByAnotherSessionIsRefused();
-    void setCreatedElsewhereIsRefused();
     void failedCommitLeavesNoTrace_data();
     void failedCommitLeavesNoTrace();
     void retrieveFindsNamesAsCollectionsCompareThem_data();
@@ -98,172 +106,140 @@ private slots:
     void listedSetsReadTheirSettingsOnFirstUse();
     void eachThreadUsesItsOwnConnection();
     void memoryStoresArePrivateToTheirSessions();
-    void firstVersionStoreLearnsWhoChangesSets();
 
 private:
     QString m_engine;
     std::unique_ptr<StoreLocation> m_where;
 };
 
+void TestSqlStore::newStoreIsSeededOnce_data()
+{
+    QTest::addColumn<bool>("seed");
+    QTest::newRow("seeded") << true;
+    QTest::newRow("seed left out") << false;
+}
+
 void TestSqlStore::newStoreIsSeededOnce()
 {
-    qint32 sets = 0, tags = 0;
+    QFETCH(bool, seed);
+    const auto held = [](SqlStore &store) {
+        return QList<qsizetype>{store.parameterSets(true).size(), store.sizeStandards().size(),
+                                store.snpLocusTags().size(), store.strLocusTags().size()};
+    };
+    QList<qsizetype> first;
     {
-        const SqlStorePtr store = m_where->open();
+        const SqlStorePtr store = m_where->open(seed);
         QCOMPARE(store->schemaVersion(), 2);
-        const auto def = store->parameterSet(0, kDefault);
-        QVERIFY(def);
-        const FragAnalysisParamPtr s = def->FragAnalysisParam();
-        QVERIFY(s->isReadOnly());
-        QCOMPARE(s->SizeCalibration(0)->ModelName(s->SizeCalibration(0)->ModelIndex()),
-                 QStringLiteral("Local Southern"));
-        QCOMPARE(s->SlopeThreshold(), 10.0f);
-        QCOMPARE(s->ConfidenceLevel(0), 95.0f);
-        QVERIFY(s->STRLocusTagsOf(0)->Count() > 0 && s->SNPLocusTagsOf(0)->Count() > 0);
-        QVERIFY(s->SizeCalibration(0)->SelectedPeakCount() > 0);
-        // What the editor needs from a store: a two-fragment standard for SNP work, a hidden one.
-        bool twoFragments = false, hidden = false;
-        for (const auto &standard : store->sizeStandards()) {
-            twoFragments |= standard->Data()->FragmentCount() == 2;
-            hidden |= (standard->Data()->Attributes() & 4) != 0;
-        }
-        QVERIFY(twoFragments && hidden);
-        sets = qint32(store->parameterSets(true).size());
-        tags = qint32(store->snpLocusTags().size());
-        QVERIFY(store->parameterSets(false).size() < sets);
-        QVERIFY(tags >= 24 && store->strLocusTags().size() >= 24);
-    }
-    const SqlStorePtr again = m_where->open();
-    QCOMPARE(qint32(again->parameterSets(true).size()), sets);
-    QCOMPARE(qint32(again->snpLocusTags().size()), tags);
-}
-
-void TestSqlStore::seedCanBeLeftOut()
-{
-    {
-        const SqlStorePtr store = m_where->open(false);
-        QVERIFY(store->parameterSets(true).isEmpty());
-        QVERIFY(store->sizeStandards().isEmpty());
-        QVERIFY(store->snpLocusTags().isEmpty());
         // Layouts are the pages' configuration, not sample data: every store has them.
         QCOMPARE(store->gridType(16)->ColumnCount(), 2);
+        first = held(*store);
+        if (!seed) {
+            QCOMPARE(first, QList<qsizetype>(4, 0));
+        } else {
+            QVERIFY(store->parameterSets(false).size() < first[0] && first[2] >= 24 && first[3] >= 24);
+            const auto def = store->parameterSet(0, kDefault);
+            QVERIFY(def);
+            const FragAnalysisParamPtr s = def->FragAnalysisParam();
+            QVERIFY(s->isReadOnly());
+            QCOMPARE(s->SizeCalibration(0)->ModelName(s->SizeCalibration(0)->ModelIndex()),
+                     QStringLiteral("Local Southern"));
+            QCOMPARE(s->SlopeThreshold(), 10.0f);
+            QCOMPARE(s->ConfidenceLevel(0), 95.0f);
+            QVERIFY(s->STRLocusTagsOf(0)->Count() > 0 && s->SNPLocusTagsOf(0)->Count() > 0);
+            QVERIFY(s->SizeCalibration(0)->SelectedPeakCount() > 0);
+            // What the editor needs from a store: a two-fragment standard for SNP work, a hidden one.
+            bool twoFragments = false, hidden = false;
+            for (const auto &standard : store->sizeStandards()) {
+                twoFragments |= standard->Data()->FragmentCount() == 2;
+                hidden |= (standard->Data()->Attributes() & 4) != 0;
+            }
+            QVERIFY(twoFragments && hidden);
+        }
     }
-    // A store created empty stays empty: seeding belongs to creation only.
-    QVERIFY(m_where->open(true)->parameterSets(true).isEmpty());
-}
-
-void TestSqlStore::badLocationsAreRefused_data()
-{
-    QTest::addColumn<QString>("location");
-    QTest::addColumn<QString>("says");
-    QTest::newRow("nothing") << QString() << "No store location";
-    QTest::newRow("other scheme") << "mysql://u@host/db"
-                                  << "only file paths";
-    QTest::newRow("no database") << "postgresql://u@host"
-                                 << "database name";
-    QTest::newRow("no host") << "postgresql:///db"
-                             << "no server host";
-    QTest::newRow("unknown option") << "postgresql://u@host/db?sslmode=require"
-                                    << "unknown option";
-    QTest::newRow("bad schema") << "postgresql://u@host/db?schema=a-b"
-                                << "schema name";
-    QTest::newRow("# in a password") << "postgresql://u:S3cret#PW@host/db"
-                                     << "percent-encoded";
-    QTest::newRow("port out of range") << "postgresql://u:S3cret@host:99999/db"
-                                       << "port";
-    QTest::newRow("space in a password") << "postgresql://u:S3 cret@host/db"
-                                         << "percent-encoded";
-    QTest::newRow("misspelt scheme") << "postgresq://u:S3cret@host/db"
-                                     << "looks like a URL";
-    QTest::newRow("one slash") << "postgresql:/u:S3cret@host/db"
-                               << "begins with postgresql://";
-    QTest::newRow("no slash") << "postgres:u:S3cret@host/db"
-                              << "begins with postgresql://";
-}
-
-void TestSqlStore::badLocationsAreRefused()
-{
-    if (m_engine != QLatin1String("sqlite"))
-        QSKIP("does not depend on the engine");
-    QFETCH(QString, location);
-    QFETCH(QString, says);
-    const Error e = errorOf([&] { SqlStore::open(location); });
-    QCOMPARE(e.number(), qint32(kStoreLocationInvalid));
-    QVERIFY2(e.description().contains(says), qPrintable(e.description()));
-    QVERIFY2(!e.description().contains(QLatin1String("S3")) && !e.description().contains(QLatin1String("PW@")),
-             qPrintable(e.description()));
+    // Seeding belongs to creation only: opening the store again, seed or not, adds nothing.
+    QCOMPARE(held(*m_where->open(true)), first);
 }
 
 void TestSqlStore::unusableStoresAreRefused_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("not a database") << "text file";
-    QTest::newRow("folder is a file") << "under a file";
-    QTest::newRow("no server") << "no server";
+    QTest::addColumn<QString>("location"); // %1: a text file; %db: this test's database, after sql
+    QTest::addColumn<QStringList>("sql");  // "store" makes an empty store
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QStringList>("says"); // as refused() takes it
+    // Whatever is wrong with a location, the password is never repeated.
+    const auto bad = [](const char *name, const char *location, const char *says) {
+        QTest::newRow(name) << QString::fromUtf8(location) << QStringList() << int(kStoreLocationInvalid)
+                            << QStringList{QString::fromUtf8(says), QStringLiteral("!S3"), QStringLiteral("!PW@")};
+    };
+    QTest::newRow("nothing") << QString() << QStringList() << int(kStoreLocationInvalid)
+                             << QStringList{"No store location"};
+    bad("other scheme", "mysql://u@host/db", "only file paths");
+    bad("no database", "postgresql://u@host", "database name");
+    bad("no host", "postgresql:///db", "no server host");
+    bad("unknown option", "postgresql://u@host/db?sslmode=require", "unknown option");
+    bad("bad schema", "postgresql://u@host/db?schema=a-b", "schema name");
+    bad("# in a password", "postgresql://u:S3cret#PW@host/db", "percent-encoded");
+    bad("port out of range", "postgresql://u:S3cret@host:99999/db", "port");
+    bad("space in a password", "postgresql://u:S3 cret@host/db", "percent-encoded");
+    bad("misspelt scheme", "postgresq://u:S3cret@host/db", "looks like a URL");
+    bad("one slash", "postgresql:/u:S3cret@host/db", "begins with postgresql://");
+    bad("no slash", "postgres:u:S3cret@host/db", "begins with postgresql://");
+    QTest::newRow("not a database") << "%1" << QStringList() << int(kStoreCannotOpen) << QStringList{"%1"};
+    QTest::newRow("folder is a file") << "%1/store.sqlite" << QStringList() << int(kStoreCannotOpen)
+                                      << QStringList{"%1"};
+    QTest::newRow("no server") << "postgresql://nobody:secret@127.0.0.1:1/none" << QStringList()
+                               << int(kStoreCannotOpen) << QStringList{"127.0.0.1", "!secret"};
+    // Another program's database: its own tables (perhaps under a name the store uses too).
+    for (const char *table : {"notes", "projects"})
+        QTest::addRow("another program's table %s", table)
+            << "%db"
+            << QStringList{QStringLiteral("CREATE TABLE %1 (id INTEGER, text TEXT)").arg(QLatin1String(table)),
+                           QStringLiteral("INSERT INTO %1 VALUES (1, 'kept')").arg(QLatin1String(table))}
+            << int(kStoreCannotOpen)
+            << QStringList{QStringLiteral("another program"), QStringLiteral("(%1)").arg(QLatin1String(table))};
+    QTest::newRow("a newer version's store")
+        << "%db" << QStringList{"store", "INSERT INTO schema_migrations (version, applied_at) VALUES (99, 0)"}
+        << int(kStoreSchemaTooNew) << QStringList{"99"};
 }
 
 void TestSqlStore::unusableStoresAreRefused()
 {
-    if (m_engine != QLatin1String("sqlite"))
+    QFETCH(QString, location);
+    QFETCH(QStringList, sql);
+    QFETCH(int, number);
+    QFETCH(QStringList, says);
+    const bool database = location == QLatin1String("%db");
+    if (!database && m_engine != QLatin1String("sqlite"))
         QSKIP("does not depend on the engine");
-    QFETCH(QString, kind);
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("notes.txt"));
-    QFile text(file);
-    QVERIFY(text.open(QIODevice::WriteOnly));
-    text.write(QByteArray(4096, 'x'));
-    text.close();
-    QString location = file;
-    if (kind == QLatin1String("under a file"))
-        location = file + QStringLiteral("/store.sqlite");
-    else if (kind == QLatin1String("no server"))
-        location = QStringLiteral("postgresql://nobody:secret@127.0.0.1:1/none");
-    const Error e = errorOf([&] { SqlStore::open(location); });
-    QCOMPARE(e.number(), qint32(kStoreCannotOpen));
-    QVERIFY2(e.description().contains(kind == QLatin1String("no server") ? QStringLiteral("127.0.0.1") : file),
-             qPrintable(e.description()));
-    QVERIFY2(!e.description().contains(QLatin1String("secret")), qPrintable(e.description()));
-}
-
-void TestSqlStore::otherProgramsDatabasesAreLeftUntouched_data()
-{
-    QTest::addColumn<QString>("table");
-    QTest::newRow("tables of its own") << "notes";
-    QTest::newRow("a table name the store uses") << "projects";
-}
-
-void TestSqlStore::otherProgramsDatabasesAreLeftUntouched()
-{
-    QFETCH(QString, table);
-    // Another program's database: its own tables, its own journal mode.
-    m_where->executeRaw(QStringLiteral("CREATE TABLE %1 (id INTEGER, text TEXT)").arg(table));
-    m_where->executeRaw(QStringLiteral("INSERT INTO %1 VALUES (1, 'kept')").arg(table));
+    const QString file = database ? m_where->location() : dir.filePath(QStringLiteral("notes.txt"));
+    if (!database) {
+        QFile text(file);
+        QVERIFY(text.open(QIODevice::WriteOnly) && text.write(QByteArray(4096, 'x')) == 4096);
+    }
+    location.replace(QStringLiteral("%1"), file);
+    says.replaceInStrings(QStringLiteral("%1"), file);
+    for (const QString &statement : sql) {
+        if (statement == QLatin1String("store"))
+            m_where->open(false);
+        else
+            m_where->executeRaw(statement);
+    }
+    // Another program's file keeps its journal mode too (a store of ours would be set to its own).
+    const bool untouched = database && m_engine == QLatin1String("sqlite") && !sql.contains(QLatin1String("store"));
     QByteArray before;
-    const QString file = m_where->location();
-    if (m_engine == QLatin1String("sqlite")) {
+    if (untouched) {
         m_where->executeRaw(QStringLiteral("PRAGMA journal_mode = DELETE"));
         before = veltrane::test::contentOf(file);
     }
-    const Error e = errorOf([&] { m_where->open(); });
-    QCOMPARE(e.number(), qint32(kStoreCannotOpen));
-    QVERIFY2(e.description().contains(QLatin1String("another program")) && e.description().contains(table),
-             qPrintable(e.description()));
-    if (m_engine == QLatin1String("sqlite")) {
+    const auto open = [&] { database ? void(m_where->open()) : void(SqlStore::open(location)); };
+    QCOMPARE(refused(open, number, says), QString());
+    if (untouched) {
         QCOMPARE(veltrane::test::contentOf(file), before);
         QVERIFY2(!QFile::exists(file + QStringLiteral("-wal")), "the journal mode was changed");
     }
-    // Nothing of the store's was added beside it.
-    const Error again = errorOf([&] { m_where->open(); });
-    QVERIFY2(again.description().contains(QStringLiteral("(%1)").arg(table)), qPrintable(again.description()));
-}
-
-void TestSqlStore::newerSchemaIsRefused()
-{
-    m_where->open(false);
-    m_where->executeRaw(QStringLiteral("INSERT INTO schema_migrations (version, applied_at) VALUES (99, 0)"));
-    const Error e = errorOf([&] { m_where->open(); });
-    QCOMPARE(e.number(), qint32(kStoreSchemaTooNew));
-    QVERIFY2(e.description().contains(QLatin1String("99")), qPrintable(e.description()));
+    // Nothing of the store's was added beside it, so it is refused alike again.
+    QCOMPARE(refused(open, number, says), QString());
 }
 
 void TestSqlStore::storesOfTheFirstVersionStillServe()
@@ -278,23 +254,20 @@ void TestSqlStore::storesOfTheFirstVersionStillServe()
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     const SqlStorePtr store = SqlStore::open(path);
     // It is known by its tables, and carries the application id from now on.
-    QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check id"));
-    check.setDatabaseName(path);
-    QVERIFY(check.open());
-    QSqlQuery id(check);
-    QVERIFY(id.exec(QStringLiteral("PRAGMA application_id")) && id.next());
-    QCOMPARE(id.value(0).toInt(), kSqliteApplicationId);
-    id.finish();
-    check.close();
-    check = QSqlDatabase();
+    {
+        QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check id"));
+        check.setDatabaseName(path);
+        QVERIFY(check.open());
+        QSqlQuery id(check);
+        QVERIFY(id.exec(QStringLiteral("PRAGMA application_id")) && id.next());
+        QCOMPARE(id.value(0).toInt(), kSqliteApplicationId);
+    }
     QSqlDatabase::removeDatabase(QStringLiteral("check id"));
     const QStringList held = veltrane::test::heldSets(*store).split(u'\n');
     const QStringList expected =
         QString::fromUtf8(veltrane::test::contentOf(QStringLiteral(VELTRANE_STORE_TEST_DATA "/exchange-v1.expected")))
             .split(u'\n');
-    QCOMPARE(held.size(), expected.size());
-    for (qsizetype i = 0; i < held.size(); ++i)
-        QCOMPARE(held.at(i), expected.at(i));
+    QCOMPARE(held, expected); // a difference is told by its line
     QCOMPARE(store->gridType(layouts::kSizeStandard)->ColumnTitle(3), QStringLiteral("Size"));
 
     const auto set = richSet(*store, QStringLiteral("Written by this version"));
@@ -302,71 +275,65 @@ void TestSqlStore::storesOfTheFirstVersionStillServe()
     QCOMPARE(describe(*retrieved(store, set->Name())), describe(*set));
 }
 
+void TestSqlStore::everyFieldSurvivesCommitAndRetrieve_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("lookup"); // the name the set is found by afterwards
+    QTest::newRow("plain name, found in other case") << QStringLiteral("Round trip") << QStringLiteral("round trip");
+    // Names that are awkward to quote or to store, but harmless to show.
+    const auto awkward = [](const char *row, const QString &name) { QTest::newRow(row) << name << name; };
+    awkward("quotes", QStringLiteral("O'Brien's \"best\" set"));
+    awkward("SQL text", QStringLiteral("x'); DROP TABLE parameter_sets; --"));
+    awkward("unicode", QStringLiteral("Größe µ-Ladder ✓ 日本語 🧬"));
+    awkward("127 characters", QString(127, QLatin1Char('n')));
+    awkward("placeholder", QStringLiteral("? and $1 and :name"));
+    awkward("Cyrillic", QStringLiteral("Лестница 35-500"));
+    awkward("Greek and Latin words", QStringLiteral("Σκάλα Ladder"));
+    awkward("leading blanks", QStringLiteral("   Indented"));
+}
+
 void TestSqlStore::everyFieldSurvivesCommitAndRetrieve()
 {
+    QFETCH(QString, name);
+    QFETCH(QString, lookup);
     const SqlStorePtr store = m_where->open();
-    const auto set = richSet(*store, QStringLiteral("Round trip"));
+    const auto set = richSet(*store, name);
     set->setStore(store);
     set->Commit();
     QVERIFY(set->ID() > 0);
+    // A project and a tag of that name too.
+    auto inProject = named<FragAnalysisParam>(QStringLiteral("In the project"));
+    inProject->setProjectName(name);
+    store->commit(*inProject);
+    SNPLocusTag tag;
+    tag.setTagData(named<SNPLocusTagSettings>(name));
+    tag.TagData()->setTagText4(name);
+    store->commit(tag);
 
     const SqlStorePtr other = store->openAnother();
-    const auto back = retrieved(other, QStringLiteral("Round trip"));
+    const auto back = retrieved(other, name);
     QVERIFY(back);
     QCOMPARE(describe(*back), describe(*set));
     QCOMPARE(back->ID(), set->ID());
     QCOMPARE(back->ProjectID(), set->ProjectID());
+    // As the pages read them.
+    SqlObjectManager manager(other);
+    const CollectionPtr sets = manager.LoadCollection(queries::kAnalysisParameters, {}, {}, QStringLiteral("Name"));
+    QVERIFY(sets->Contains(name));
+    QCOMPARE(sets->Object<AnalysisParameter>(name)->FragAnalysisParam()->Name(), name);
+    QCOMPARE(sets->Object<AnalysisParameter>(QStringLiteral("In the project"))->FragAnalysisParam()->ProjectName(),
+             name);
+    const CollectionPtr tags = manager.LoadCollection(queries::kSNPLocusTags, {}, {}, QStringLiteral("Name"));
+    QCOMPARE(tags->Object<SNPLocusTag>(name)->TagData()->TagText4(), name);
+    QVERIFY(other->parameterSet(0, kDefault)); // the tables are all still there
 
-    // A shorter set written over it leaves nothing of the longer one behind.
-    auto shorter = FragAnalysisParamPtr::create();
-    shorter->setName(QStringLiteral("Round trip"));
+    // A shorter set written over it leaves nothing of the longer one behind: no second entry,
+    // calibration, tags or size standard.
+    const auto shorter = named<FragAnalysisParam>(name);
     shorter->setIdentifyAlleles(0, true);
     shorter->setStore(other);
     shorter->Commit();
-    const auto listed = other->parameterSet(0, QStringLiteral("round trip"))->FragAnalysisParam();
-    QCOMPARE(listed->EntryCount(), qint16(1));
-    QVERIFY(!listed->SizeCalibration(0));
-    QCOMPARE(listed->SNPLocusTagsOf(0)->Count(), 0);
-    QVERIFY(!listed->SizeStandard());
-    QCOMPARE(describe(*listed), describe(*shorter));
-}
-
-void TestSqlStore::awkwardNamesSurvive_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::newRow("quotes") << QStringLiteral("O'Brien's \"best\" set");
-    QTest::newRow("SQL text") << QStringLiteral("x'); DROP TABLE parameter_sets; --");
-    QTest::newRow("unicode") << QStringLiteral("Größe µ-Ladder ✓ 日本語 🧬");
-    QTest::newRow("127 characters") << QString(127, QLatin1Char('n'));
-    QTest::newRow("placeholder") << QStringLiteral("? and $1 and :name");
-    QTest::newRow("Cyrillic") << QStringLiteral("Лестница 35-500");
-    QTest::newRow("Greek and Latin words") << QStringLiteral("Σκάλα Ladder");
-    QTest::newRow("leading blanks") << QStringLiteral("   Indented");
-}
-
-void TestSqlStore::awkwardNamesSurvive()
-{
-    QFETCH(QString, name);
-    const SqlStorePtr store = m_where->open();
-    auto set = FragAnalysisParamPtr::create();
-    set->setName(name);
-    set->setProjectName(name);
-    store->commit(*set);
-    auto tag = SNPLocusTagPtr::create();
-    tag->setTagData(SNPLocusTagSettingsPtr::create());
-    tag->setName(name);
-    tag->TagData()->setTagText4(name);
-    store->commit(*tag);
-
-    SqlObjectManager manager(store->openAnother());
-    const CollectionPtr sets = manager.LoadCollection(queries::kAnalysisParameters, {}, {}, QStringLiteral("Name"));
-    QVERIFY(sets->Contains(name));
-    const auto back = sets->Object<AnalysisParameter>(name)->FragAnalysisParam();
-    QCOMPARE(back->Name(), name);
-    QCOMPARE(back->ProjectName(), name);
-    const CollectionPtr tags = manager.LoadCollection(queries::kSNPLocusTags, {}, {}, QStringLiteral("Name"));
-    QCOMPARE(tags->Object<SNPLocusTag>(name)->TagData()->TagText4(), name);
-    QVERIFY(store->parameterSet(0, kDefault)); // the tables are all still there
+    QCOMPARE(describe(*other->parameterSet(0, lookup)->FragAnalysisParam()), describe(*shorter));
 }
 
 void TestSqlStore::namesThatBreakTheScreenAreRefusedOnEveryPath_data()
@@ -396,43 +363,28 @@ void TestSqlStore::namesThatBreakTheScreenAreRefusedOnEveryPath()
                                 store->strLocusTags().size(),      store->mobilityCalibrations().size()};
     };
     const QList<qsizetype> before = counts();
-    const auto refused = [&](const char *path, auto &&write) {
-        const Error e = errorOf(write);
-        QVERIFY2(e.number() == kStoreInvalidObject && e.description().contains(says),
-                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(path), e.description())));
-    };
-    refused("set", [&] {
-        auto set = richSet(*store, name);
-        store->commit(*set);
-    });
-    refused("SNP tag", [&] {
-        SNPLocusTag tag;
-        tag.setTagData(SNPLocusTagSettingsPtr::create());
-        tag.setName(name);
-        store->commit(tag);
-    });
-    refused("size standard", [&] {
-        SizeStandardSettings standard;
-        standard.setName(name);
-        store->addSizeStandard(standard);
-    });
-    refused("project", [&] { store->addProject(name); });
-    refused("STR tag", [&] {
-        STRLocusTag tag;
-        tag.setName(name);
-        store->addStrLocusTag(tag);
-    });
-    refused("dye mobility calibration", [&] {
-        MobilityCalibrationSettings calibration;
-        calibration.setName(name);
-        store->addMobilityCalibration(calibration);
-    });
-    // Renaming a stored tag is a write like any other.
-    refused("renamed SNP tag", [&] {
-        const SNPLocusTagPtr tag = store->snpLocusTags().first();
-        tag->setName(name);
-        store->commit(*tag);
-    });
+    const std::pair<const char *, std::function<void()>> writes[] = {
+        {"set", [&] { store->commit(*richSet(*store, name)); }},
+        {"SNP tag",
+         [&] {
+             SNPLocusTag tag;
+             tag.setTagData(named<SNPLocusTagSettings>(name));
+             store->commit(tag);
+         }},
+        {"size standard", [&] { store->addSizeStandard(*named<SizeStandardSettings>(name)); }},
+        {"project", [&] { store->addProject(name); }},
+        {"STR tag", [&] { store->addStrLocusTag(*named<STRLocusTag>(name)); }},
+        {"dye mobility calibration", [&] { store->addMobilityCalibration(*named<MobilityCalibrationSettings>(name)); }},
+        // Renaming a stored tag is a write like any other.
+        {"renamed SNP tag", [&] {
+             const SNPLocusTagPtr tag = store->snpLocusTags().first();
+             tag->setName(name);
+             store->commit(*tag);
+         }}};
+    for (const auto &[path, write] : writes) {
+        const QString why = refused(write, kStoreInvalidObject, {says});
+        QVERIFY2(why.isEmpty(), qPrintable(QLatin1String(path) + QStringLiteral(": ") + why));
+    }
     for (const char *list : {"sets", "snpLocusTags"}) {
         QJsonObject file = exportStore(*store, {kDefault}).object();
         QJsonArray items = file.value(QLatin1String(list)).toArray();
@@ -440,11 +392,9 @@ void TestSqlStore::namesThatBreakTheScreenAreRefusedOnEveryPath()
         first[QStringLiteral("name")] = name;
         items[0] = first;
         file[QLatin1String(list)] = items;
-        const Error e = errorOf([&] { importStore(*store, QJsonDocument(file), QStringLiteral("names.json")); });
-        QCOMPARE(e.number(), qint32(kStoreImportInvalid));
-        QVERIFY2(e.description().contains(QStringLiteral("%1[0].name").arg(QLatin1String(list))) &&
-                     e.description().contains(says),
-                 qPrintable(e.description()));
+        QCOMPARE(refused([&] { importStore(*store, QJsonDocument(file), QStringLiteral("names.json")); },
+                         kStoreImportInvalid, {QStringLiteral("%1[0].name").arg(QLatin1String(list)), says}),
+                 QString());
     }
     QCOMPARE(counts(), before);
 }
@@ -474,81 +424,74 @@ void TestSqlStore::commitStampsTheSet()
     QCOMPARE(back->SlopeThreshold(), 6.0f);
 }
 
-void TestSqlStore::readOnlySetIsNeverOverwritten()
-{
-    const SqlStorePtr store = m_where->open();
-    const auto stored = retrieved(store, kDefault);
-    QVERIFY(stored && stored->isReadOnly());
-    const QString before = describe(*stored);
-
-    for (const QString &name : {kDefault, QStringLiteral("defaultfragmentanalysisparameters  ")}) {
-        auto edited = editedCopy(store, name, 99);
-        const Error e = errorOf([&] { edited->Commit(); });
-        QCOMPARE(e.number(), qint32(kStoreReadOnly));
-        QVERIFY2(e.description().contains(kDefault) && e.description().contains(QLatin1String("new name")),
-                 qPrintable(e.description()));
-        QCOMPARE(edited->ID(), 0);
-    }
-    QCOMPARE(describe(*retrieved(store->openAnother(), kDefault)), before);
-}
-
 void TestSqlStore::changeByAnotherSessionIsRefused_data()
 {
     QTest::addColumn<QString>("howBRead");
-    QTest::newRow("Retrieve") << "retrieve";
-    QTest::newRow("settings of a listed set") << "list";
-    QTest::newRow("LoadObject") << "load object";
+    QTest::addColumn<QString>("typed");     // the name b saves under
+    QTest::addColumn<bool>("firstVersion"); // a store made before writers were recorded
+    const auto add = [](const char *name, const char *howBRead, const char *typed, bool firstVersion = false) {
+        QTest::newRow(name) << QString::fromLatin1(howBRead) << QString::fromLatin1(typed) << firstVersion;
+    };
+    add("Retrieve", "retrieve", "Shared");
+    add("settings of a listed set", "list", "Shared");
+    add("LoadObject", "load object", "Shared");
+    // Listing names shows nothing of the settings, so it is no licence to save over them, also when
+    // the set was created after b first listed the names.
+    add("names only, in other case", "names", "shared");
+    // Once opened by this version, each commit records its workstation there too.
+    add("store of the first version", "retrieve", "Shared", true);
 }
 
 void TestSqlStore::changeByAnotherSessionIsRefused()
 {
     QFETCH(QString, howBRead);
+    QFETCH(QString, typed);
+    QFETCH(bool, firstVersion);
+    if (firstVersion) {
+        m_where->open();
+        m_where->executeRaw(QStringLiteral("ALTER TABLE parameter_sets DROP COLUMN modified_by"));
+        m_where->executeRaw(QStringLiteral("DELETE FROM schema_migrations WHERE version = 2"));
+    }
     const SqlStorePtr a = m_where->open();
+    QCOMPARE(a->schemaVersion(), 2);
     const SqlStorePtr b = a->openAnother();
+    b->parameterSets(true); // b lists the names before a creates the set
     editedCopy(a, QStringLiteral("Shared"), 1)->Commit();
 
     auto readByB = [&] {
-        if (howBRead == QLatin1String("retrieve")) {
+        SqlObjectManager manager(b);
+        if (howBRead == QLatin1String("retrieve"))
             QVERIFY(retrieved(b, QStringLiteral("Shared")));
-        } else if (howBRead == QLatin1String("list")) {
-            SqlObjectManager manager(b);
-            const auto sets =
-                manager.LoadCollection(queries::kAnalysisParametersNotHidden, {}, {}, QStringLiteral("Name"));
-            QVERIFY(sets->Object<AnalysisParameter>(QStringLiteral("Shared"))->FragAnalysisParam());
-        } else {
-            SqlObjectManager manager(b);
+        else if (howBRead == QLatin1String("list"))
+            QVERIFY(manager.LoadCollection(queries::kAnalysisParametersNotHidden, {}, {}, QStringLiteral("Name"))
+                        ->Object<AnalysisParameter>(QStringLiteral("Shared"))
+                        ->FragAnalysisParam());
+        else if (howBRead == QLatin1String("load object"))
             QVERIFY(manager.LoadObject(QStringLiteral("AnalysisParameter"), QStringLiteral("Name"),
                                        QStringLiteral("Shared")));
-        }
+        else
+            QVERIFY(!b->parameterSets(true).isEmpty());
     };
     readByB();
     editedCopy(a, QStringLiteral("Shared"), 2)->Commit(); // a saves first
     editedCopy(a, QStringLiteral("Shared"), 3)->Commit(); // and again: its own writes count as seen
 
-    auto late = editedCopy(b, QStringLiteral("Shared"), 4);
-    const Error e = errorOf([&] { late->Commit(); });
-    QCOMPARE(e.number(), qint32(kStoreConflict));
-    QVERIFY2(e.description().contains(QLatin1String("\"Shared\"")), qPrintable(e.description()));
+    auto late = editedCopy(b, typed, 4);
+    // The refusal says who saved the set last.
+    QCOMPARE(
+        refused([&] { late->Commit(); }, kStoreConflict, {QStringLiteral("\"Shared\""), QSysInfo::machineHostName()}),
+        QString());
     QCOMPARE(retrieved(m_where->open(), QStringLiteral("Shared"))->SlopeThreshold(), 3.0f);
 
-    // Having read the newer set, b may save over it.
+    // Having read the newer set, b may save over it (unless it read the names only).
     readByB();
-    editedCopy(b, QStringLiteral("Shared"), 5)->Commit();
-    QCOMPARE(retrieved(a, QStringLiteral("Shared"))->SlopeThreshold(), 5.0f);
-}
-
-void TestSqlStore::setCreatedElsewhereIsRefused()
-{
-    const SqlStorePtr a = m_where->open();
-    const SqlStorePtr b = a->openAnother();
-    b->parameterSets(true); // names only: b has not seen the set that a is about to create
-    editedCopy(a, QStringLiteral("Fresh"), 1)->Commit();
-    b->parameterSets(true); // listing names shows nothing of the settings, so it is no licence either
-    auto mine = editedCopy(b, QStringLiteral("fresh"), 2);
-    const Error e = errorOf([&] { mine->Commit(); });
-    QCOMPARE(e.number(), qint32(kStoreConflict));
-    QVERIFY2(e.description().contains(QLatin1String("\"Fresh\"")), qPrintable(e.description()));
-    QCOMPARE(retrieved(a, QStringLiteral("Fresh"))->SlopeThreshold(), 1.0f);
+    late = editedCopy(b, typed, 5);
+    const bool licence = howBRead != QLatin1String("names");
+    if (licence)
+        late->Commit();
+    else
+        QCOMPARE(refused([&] { late->Commit(); }, kStoreConflict), QString());
+    QCOMPARE(retrieved(a, QStringLiteral("Shared"))->SlopeThreshold(), licence ? 5.0f : 3.0f);
 }
 
 void TestSqlStore::failedCommitLeavesNoTrace_data()
@@ -559,6 +502,9 @@ void TestSqlStore::failedCommitLeavesNoTrace_data()
         QTest::addRow("%s, new set", fault) << QString::fromLatin1(fault) << false;
         QTest::addRow("%s, stored set", fault) << QString::fromLatin1(fault) << true;
     }
+    // The default set is read-only, whichever way its name is typed.
+    QTest::newRow("read-only set") << "read-only" << true;
+    QTest::newRow("read-only set, name as typed") << "read-only, as typed" << true;
 }
 
 void TestSqlStore::failedCommitLeavesNoTrace()
@@ -566,46 +512,42 @@ void TestSqlStore::failedCommitLeavesNoTrace()
     QFETCH(QString, fault);
     QFETCH(bool, overStoredSet);
     const SqlStorePtr store = m_where->open();
-    const QString name = QStringLiteral("Fragile");
-    QString before;
-    if (overStoredSet) {
-        auto good = editedCopy(store, name, 1);
-        good->Commit();
-        before = describe(*retrieved(store, name));
-    }
+    const bool readOnly = fault.startsWith(QLatin1String("read-only"));
+    const QString name = !readOnly ? QStringLiteral("Fragile")
+                         : fault.endsWith(QLatin1String("typed"))
+                             ? QStringLiteral("defaultfragmentanalysisparameters  ")
+                             : kDefault;
+    if (overStoredSet && !readOnly)
+        editedCopy(store, name, 1)->Commit();
+    const QString before = overStoredSet ? describe(*retrieved(store, name)) : QString();
     const qsizetype sets = store->parameterSets(true).size();
 
     // Everything is written before the faulty reference is met, so only the transaction can undo it.
     auto bad = editedCopy(store, name, 2);
     const QString missing = QStringLiteral("Not stored anywhere");
     if (fault == QLatin1String("SNP tag")) {
-        auto tag = SNPLocusTagSettingsPtr::create();
+        const auto tag = named<SNPLocusTagSettings>(missing);
         tag->setID(987654);
-        tag->setName(missing);
         bad->SNPLocusTagsOf(1)->Add(tag);
     } else if (fault == QLatin1String("STR tag")) {
-        auto tag = STRLocusTagPtr::create();
-        tag->setName(missing);
-        bad->STRLocusTagsOf(1)->Add(tag);
+        bad->STRLocusTagsOf(1)->Add(named<STRLocusTag>(missing));
     } else if (fault == QLatin1String("entry size standard")) {
-        auto standard = SizeStandardSettingsPtr::create();
-        standard->setName(missing);
-        auto entry = SizeCalibrationPtr::create();
-        entry->setSizeStandard(standard);
+        const auto entry = SizeCalibrationPtr::create();
+        entry->setSizeStandard(named<SizeStandardSettings>(missing));
         bad->setSizeCalibration(1, entry);
     } else if (fault == QLatin1String("mobility reference")) {
-        auto reference = SizeCalibrationPtr::create();
+        const auto reference = named<SizeCalibration>(missing);
         reference->setKind(0);
-        reference->setName(missing);
         bad->setStandardMobilityReference(reference);
-    } else {
+    } else if (fault == QLatin1String("not a number")) {
         // One engine would keep a NaN and the other lose it: neither takes it.
         bad->setConfidenceLevel(1, std::numeric_limits<float>::quiet_NaN());
     }
-    const Error e = errorOf([&] { bad->Commit(); });
-    QCOMPARE(e.number(), qint32(kStoreInvalidObject));
     const QString culprit = fault == QLatin1String("not a number") ? QStringLiteral("ConfidenceLevel(1)") : missing;
-    QVERIFY2(e.description().contains(culprit) && e.description().contains(name), qPrintable(e.description()));
+    if (readOnly)
+        QCOMPARE(refused([&] { bad->Commit(); }, kStoreReadOnly, {kDefault, QStringLiteral("new name")}), QString());
+    else
+        QCOMPARE(refused([&] { bad->Commit(); }, kStoreInvalidObject, {culprit, name}), QString());
 
     const SqlStorePtr fresh = m_where->open();
     QCOMPARE(fresh->parameterSets(true).size(), sets);
@@ -615,7 +557,7 @@ void TestSqlStore::failedCommitLeavesNoTrace()
         QVERIFY(!retrieved(fresh, name));
     QCOMPARE(bad->ID(), 0);
     // The session is not confused by the failure: the next good commit goes through.
-    editedCopy(store, name, 3)->Commit();
+    editedCopy(store, QStringLiteral("Fragile"), 3)->Commit();
 }
 
 void TestSqlStore::retrieveFindsNamesAsCollectionsCompareThem_data()
@@ -642,32 +584,32 @@ void TestSqlStore::retrieveFindsNamesAsCollectionsCompareThem()
     QFETCH(int, status);
     QFETCH(QString, storedName);
     const SqlStorePtr store = m_where->open();
+    const auto retrieve = [&](auto &object) {
+        object.setName(name);
+        object.setStore(store);
+        QCOMPARE(object.Retrieve(), status);
+        QCOMPARE(object.Name(), status == 0 ? storedName : name);
+    };
     if (kind == QLatin1String("set")) {
         FragAnalysisParam s;
-        s.setName(name);
-        s.setStore(store);
-        QCOMPARE(s.Retrieve(), status);
-        if (status == 0)
-            QCOMPARE(s.Name(), storedName);
+        retrieve(s);
         return;
     }
     SizeCalibration c;
     c.setKind(kind == QLatin1String("reference") ? 0 : 1);
-    c.setName(name);
-    c.setStore(store);
-    QCOMPARE(c.Retrieve(), status);
-    if (status == 0) {
-        QCOMPARE(c.Name(), storedName);
-        QCOMPARE(c.EnumTypeID(), 1);
-        QVERIFY(c.ID() > 0);
-    }
+    retrieve(c);
+    QCOMPARE(c.EnumTypeID(), status == 0 ? 1 : 0);
+    QCOMPARE(c.ID() > 0, status == 0);
 }
 
 void TestSqlStore::snpTagsAreInsertedUpdatedAndKeptUnique()
 {
     const SqlStorePtr store = m_where->open();
     SqlObjectManager manager(store);
-    const auto tag = objectFrom<SNPLocusTag>(toVariant(manager.NewObject(QStringLiteral("SNPLocusTag"))));
+    const auto newTag = [&] {
+        return objectFrom<SNPLocusTag>(toVariant(manager.NewObject(QStringLiteral("SNPLocusTag"))));
+    };
+    const auto tag = newTag();
     tag->TagData()->setName(QStringLiteral("rs0000001"));
     tag->TagData()->setTagNumber(62.25f);
     tag->TagData()->setTagText2(QStringLiteral("C/T"));
@@ -687,21 +629,18 @@ void TestSqlStore::snpTagsAreInsertedUpdatedAndKeptUnique()
     QCOMPARE(back->TagData()->TagText2(), QStringLiteral("C/T"));
 
     for (const QString &taken : {QStringLiteral("rs1490413"), QStringLiteral("RS1490413 ")}) {
-        const auto clash = objectFrom<SNPLocusTag>(toVariant(manager.NewObject(QStringLiteral("SNPLocusTag"))));
+        const auto clash = newTag();
         clash->setName(taken);
-        const Error e = errorOf([&] { clash->Commit(); });
-        QCOMPARE(e.number(), qint32(kStoreDuplicateName));
-        QVERIFY2(e.description().contains(taken), qPrintable(e.description()));
+        QCOMPARE(refused([&] { clash->Commit(); }, kStoreDuplicateName, {taken}), QString());
         QCOMPARE(clash->ID(), 0);
     }
     tag->setName(QStringLiteral("rs1490413"));
-    QCOMPARE(errorOf([&] { tag->Commit(); }).number(), qint32(kStoreDuplicateName));
-
+    QCOMPARE(refused([&] { tag->Commit(); }, kStoreDuplicateName), QString());
     tag->setName(QStringLiteral("rs-gone"));
     tag->TagData()->setID(987654);
-    QCOMPARE(errorOf([&] { tag->Commit(); }).number(), qint32(kStoreNotFound));
+    QCOMPARE(refused([&] { tag->Commit(); }, kStoreNotFound), QString());
     tag->setName(QStringLiteral("  "));
-    QCOMPARE(errorOf([&] { tag->Commit(); }).number(), qint32(kStoreInvalidObject));
+    QCOMPARE(refused([&] { tag->Commit(); }, kStoreInvalidObject), QString());
 }
 
 void TestSqlStore::listedSetsReadTheirSettingsOnFirstUse()
@@ -728,11 +667,8 @@ void TestSqlStore::listedSetsReadTheirSettingsOnFirstUse()
     // A set that is gone by the time its settings are read says so, every time it is asked.
     const auto doomed = a->parameterSets(true).first();
     m_where->executeRaw(QStringLiteral("DELETE FROM parameter_sets WHERE id = %1").arg(doomed->ID()));
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const Error e = errorOf([&] { doomed->FragAnalysisParam(); });
-        QCOMPARE(e.number(), qint32(kStoreNotFound));
-        QVERIFY2(e.description().contains(doomed->Name()), qPrintable(e.description()));
-    }
+    for (int attempt = 0; attempt < 2; ++attempt)
+        QCOMPARE(refused([&] { doomed->FragAnalysisParam(); }, kStoreNotFound, {doomed->Name()}), QString());
 }
 
 void TestSqlStore::eachThreadUsesItsOwnConnection()
@@ -790,27 +726,4 @@ void TestSqlStore::memoryStoresArePrivateToTheirSessions()
 }
 
 VELTRANE_STORE_TEST_MAIN(TestSqlStore)
-void TestSqlStore::firstVersionStoreLearnsWhoChangesSets()
-{
-    // A store made before writers were recorded: its sets say nothing of who wrote them, and once
-    // opened by this version each commit records its workstation.
-    m_where->open();
-    m_where->executeRaw(QStringLiteral("ALTER TABLE parameter_sets DROP COLUMN modified_by"));
-    m_where->executeRaw(QStringLiteral("DELETE FROM schema_migrations WHERE version = 2"));
-    const SqlStorePtr mine = m_where->open();
-    QCOMPARE(mine->schemaVersion(), 2);
-    const SqlStorePtr theirs = mine->openAnother();
-    const QString name = QStringLiteral("SNP Identity Panel");
-    const FragAnalysisParamPtr edited = mine->parameterSet(0, name)->FragAnalysisParam();
-    theirs->parameterSet(0, name)->FragAnalysisParam()->Commit();
-    QString said;
-    try {
-        edited->Commit();
-    } catch (const Error &e) {
-        said = e.description();
-    }
-    QVERIFY2(said.contains(QStringLiteral("\"%1\" was changed by ").arg(name)), qPrintable(said));
-    QVERIFY2(said.contains(QSysInfo::machineHostName()), qPrintable(said));
-}
-
 #include "test_sql_store.moc"
