@@ -1,7 +1,9 @@
 #include "host/objects/connection.h"
 #include "host/objects/json_exchange.h"
+#include "host/objects/schema.h"
 #include "host/objects/sql_object_manager.h"
 #include "host/objects/sql_store.h"
+#include "host/objects/store_io.h"
 #include "store_fixture.h"
 #include "support/recording_utilities.h"
 
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
 #include <limits>
 
 using namespace veltrane;
@@ -184,6 +187,15 @@ void TestSqlStore::unusableStoresAreRefused_data()
     bad("misspelt scheme", "postgresq://u:S3cret@host/db", "looks like a URL");
     bad("one slash", "postgresql:/u:S3cret@host/db", "begins with postgresql://");
     bad("no slash", "postgres:u:S3cret@host/db", "begins with postgresql://");
+    // Look-alikes that would otherwise become folders of a new store, named after the password.
+    bad("no colon", "postgresql//u:S3cret@host/db", "looks like a PostgreSQL URL");
+    bad("semicolon for the colon", "postgresql;//u:S3cret@host/db", "looks like a PostgreSQL URL");
+    bad("space in the scheme", "postgres ql://u:S3cret@host/db", "looks like a URL");
+    bad("no scheme at all", "u:S3cret@host/db", "user name and password");
+    bad("password as an option", "postgresql://u@host/db?password=S3cret", "unknown option");
+    // SQLite's own URIs, options and all, and the one an in-memory store is made with.
+    bad("SQLite URI", "file:store.sqlite?vfs=unix-none&nolock=1", "looks like a URL");
+    bad("in-memory URI", "file:veltrane-memory-1?mode=memory&cache=shared", "looks like a URL");
     QTest::newRow("not a database") << "%1" << QStringList() << int(kStoreCannotOpen) << QStringList{"%1"};
     QTest::newRow("folder is a file") << "%1/store.sqlite" << QStringList() << int(kStoreCannotOpen)
                                       << QStringList{"%1"};
@@ -197,6 +209,18 @@ void TestSqlStore::unusableStoresAreRefused_data()
                            QStringLiteral("INSERT INTO %1 VALUES (1, 'kept')").arg(QLatin1String(table))}
             << int(kStoreCannotOpen)
             << QStringList{QStringLiteral("another program"), QStringLiteral("(%1)").arg(QLatin1String(table))};
+    // Tables named as the store's but of another shape, or without the versions a store records.
+    QTest::newRow("another program's tables of the store's names")
+        << "%db"
+        << QStringList{"CREATE TABLE schema_migrations (id INTEGER, note TEXT)",
+                       "CREATE TABLE parameter_sets (id INTEGER, title TEXT)",
+                       "INSERT INTO parameter_sets VALUES (1, 'kept')"}
+        << int(kStoreCannotOpen) << QStringList{"another program", "parameter_sets", "!CREATE"};
+    QTest::newRow("the store's tables without versions")
+        << "%db"
+        << QStringList{"CREATE TABLE schema_migrations (version INTEGER, applied_at BIGINT)",
+                       "CREATE TABLE parameter_sets (id INTEGER, name TEXT, name_key TEXT, version INTEGER)"}
+        << int(kStoreCannotOpen) << QStringList{"another program", "schema_migrations"};
     QTest::newRow("a newer version's store")
         << "%db" << QStringList{"store", "INSERT INTO schema_migrations (version, applied_at) VALUES (99, 0)"}
         << int(kStoreSchemaTooNew) << QStringList{"99"};
