@@ -4,6 +4,7 @@
 #include "host/objects/set_history.h"
 #include "host/objects/sql_object_manager.h"
 #include "host/objects/sql_store.h"
+#include "host/objects/store_io.h"
 #include "store_fixture.h"
 #include "support/recording_utilities.h"
 
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
 #include <limits>
 
 using namespace veltrane;
@@ -99,6 +101,11 @@ private slots:
     void everyFieldSurvivesCommitAndRetrieve();
     void namesThatBreakTheScreenAreRefusedOnEveryPath_data();
     void namesThatBreakTheScreenAreRefusedOnEveryPath();
+    void aNameInAnotherUnicodeFormIsTheSameName();
+    void storesOfTheSecondVersionComposeTheirNameKeys();
+    void textsFollowOneRuleOnBothEngines_data();
+    void textsFollowOneRuleOnBothEngines();
+    void tablesTheUserMayNotReadAreAnotherProgramsToo();
     void commitStampsTheSet();
     void changeByAnotherSessionIsRefused_data();
     void changeByAnotherSessionIsRefused();
@@ -112,6 +119,15 @@ private slots:
     void memoryStoresArePrivateToTheirSessions();
 
 private:
+    // Takes the store back to before it kept a history, as an older version left it.
+    void forgetHistory()
+    {
+        m_where->executeRaw(QStringLiteral("DROP TABLE set_revisions"));
+        m_where->executeRaw(QStringLiteral("DROP TABLE revision_parts"));
+        if (m_engine != QLatin1String("sqlite"))
+            m_where->executeRaw(QStringLiteral("DROP FUNCTION set_revisions_kept()"));
+    }
+
     QString m_engine;
     std::unique_ptr<StoreLocation> m_where;
 };
@@ -188,6 +204,16 @@ void TestSqlStore::unusableStoresAreRefused_data()
     bad("misspelt scheme", "postgresq://u:S3cret@host/db", "looks like a URL");
     bad("one slash", "postgresql:/u:S3cret@host/db", "begins with postgresql://");
     bad("no slash", "postgres:u:S3cret@host/db", "begins with postgresql://");
+    // Look-alikes that would otherwise become folders of a new store, named after the password.
+    bad("no colon", "postgresql//u:S3cret@host/db", "looks like a PostgreSQL URL");
+    bad("semicolon for the colon", "postgresql;//u:S3cret@host/db", "looks like a PostgreSQL URL");
+    bad("space in the scheme", "postgres ql://u:S3cret@host/db", "looks like a URL");
+    bad("no scheme at all", "u:S3cret@host/db", "user name and password");
+    bad("password as an option", "postgresql://u@host/db?password=S3cret", "unknown option");
+    // SQLite's own URIs, options and all, and the one an in-memory store is made with.
+    bad("SQLite URI", "file:store.sqlite?vfs=unix-none&nolock=1", "looks like a URL");
+    bad("in-memory URI", "file:veltrane-memory-1?mode=memory&cache=shared", "looks like a URL");
+    bad("escape sequence", "\x1b[2Jstore.sqlite", "control character (U+001B)");
     QTest::newRow("not a database") << "%1" << QStringList() << int(kStoreCannotOpen) << QStringList{"%1"};
     QTest::newRow("folder is a file") << "%1/store.sqlite" << QStringList() << int(kStoreCannotOpen)
                                       << QStringList{"%1"};
@@ -201,6 +227,18 @@ void TestSqlStore::unusableStoresAreRefused_data()
                            QStringLiteral("INSERT INTO %1 VALUES (1, 'kept')").arg(QLatin1String(table))}
             << int(kStoreCannotOpen)
             << QStringList{QStringLiteral("another program"), QStringLiteral("(%1)").arg(QLatin1String(table))};
+    // Tables named as the store's but of another shape, or without the versions a store records.
+    QTest::newRow("another program's tables of the store's names")
+        << "%db"
+        << QStringList{"CREATE TABLE schema_migrations (id INTEGER, note TEXT)",
+                       "CREATE TABLE parameter_sets (id INTEGER, title TEXT)",
+                       "INSERT INTO parameter_sets VALUES (1, 'kept')"}
+        << int(kStoreCannotOpen) << QStringList{"another program", "parameter_sets", "!CREATE"};
+    QTest::newRow("the store's tables without versions")
+        << "%db"
+        << QStringList{"CREATE TABLE schema_migrations (version INTEGER, applied_at BIGINT)",
+                       "CREATE TABLE parameter_sets (id INTEGER, name TEXT, name_key TEXT, version INTEGER)"}
+        << int(kStoreCannotOpen) << QStringList{"another program", "schema_migrations"};
     const int newer = schema::kCurrentVersion + 1;
     QTest::newRow("the next version's store")
         << "%db"
@@ -348,7 +386,8 @@ void TestSqlStore::everyFieldSurvivesCommitAndRetrieve_data()
     awkward("quotes", QStringLiteral("O'Brien's \"best\" set"));
     awkward("SQL text", QStringLiteral("x'); DROP TABLE parameter_sets; --"));
     awkward("unicode", QStringLiteral("Größe µ-Ladder ✓ 日本語 🧬"));
-    awkward("127 characters", QString(127, QLatin1Char('n')));
+    awkward("128 characters", QString(128, QLatin1Char('n')));
+    awkward("128 characters beyond the first plane", QString(QStringLiteral("🧬")).repeated(128));
     awkward("placeholder", QStringLiteral("? and $1 and :name"));
     awkward("Cyrillic", QStringLiteral("Лестница 35-500"));
     awkward("Greek and Latin words", QStringLiteral("Σκάλα Ladder"));
@@ -413,6 +452,14 @@ void TestSqlStore::namesThatBreakTheScreenAreRefusedOnEveryPath_data()
     QTest::newRow("direction override") << QStringLiteral("\u202Esretemarap") << "(U+202E)";
     QTest::newRow("no-break space") << QStringLiteral("Default\u00A0Set") << "(U+00A0)";
     QTest::newRow("Cyrillic look-alike") << QStringLiteral("D\u0435faultFragmentAnalysisParameters") << "Cyrillic";
+    // Invisible characters that are not formatting ones: the name looks like another.
+    QTest::newRow("variation selector") << QStringLiteral("SNP Identity Panel\uFE0F") << "(U+FE0F)";
+    QTest::newRow("combining grapheme joiner") << QStringLiteral("SNP\u034F Identity Panel") << "(U+034F)";
+    QTest::newRow("Hangul filler for a blank") << QStringLiteral("SNP\u3164Identity Panel") << "(U+3164)";
+    QTest::newRow("unassigned character") << QStringLiteral("Panel \u0378") << "(U+0378)";
+    QTest::newRow("129 characters") << QString(129, QLatin1Char('n')) << "129 characters long";
+    QTest::newRow("129 characters beyond the first plane")
+        << QString(QStringLiteral("🧬")).repeated(129) << "129 characters long";
 }
 
 void TestSqlStore::namesThatBreakTheScreenAreRefusedOnEveryPath()
@@ -460,6 +507,145 @@ void TestSqlStore::namesThatBreakTheScreenAreRefusedOnEveryPath()
                  QString());
     }
     QCOMPARE(counts(), before);
+}
+
+void TestSqlStore::aNameInAnotherUnicodeFormIsTheSameName()
+{
+    const QString composed = QStringLiteral("Caf\u00E9 panel");
+    const QString decomposed = QStringLiteral("Cafe\u0301 panel");
+    const SqlStorePtr store = m_where->open();
+    const qsizetype sets = store->parameterSets(true).size();
+    store->commit(*richSet(*store, decomposed));
+    // Stored composed, and found in either form.
+    QCOMPARE(store->parameterSet(0, decomposed)->Name(), composed);
+    QCOMPARE(retrieved(store, composed)->Name(), composed);
+    // Another session's set of the other form is the same set, changed meanwhile.
+    const SqlStorePtr other = store->openAnother();
+    QCOMPARE(refused([&] { other->commit(*richSet(*other, composed)); }, kStoreConflict, {composed}), QString());
+    QCOMPARE(store->parameterSets(true).size(), sets + 1);
+    // Definitions alike.
+    store->addProject(composed);
+    QCOMPARE(refused([&] { store->addProject(decomposed); }, kStoreDuplicateName), QString());
+    QCOMPARE(store->project(0, decomposed)->Name(), composed);
+    QJsonObject file = exportStore(*store, {kDefault}).object();
+    QJsonArray list = file.value(QStringLiteral("sets")).toArray();
+    QJsonObject set = list.at(0).toObject();
+    set[QStringLiteral("name")] = decomposed;
+    set[QStringLiteral("attributes")] = 0;
+    list[0] = set;
+    file[QStringLiteral("sets")] = list;
+    QCOMPARE(refused([&] { importStore(*store, QJsonDocument(file), QStringLiteral("forms.json")); },
+                     kStoreImportRefused, {QStringLiteral("\"%1\" is stored already").arg(composed)}),
+             QString());
+}
+
+void TestSqlStore::storesOfTheSecondVersionComposeTheirNameKeys()
+{
+    // As the second version left them: names in another Unicode form keyed as they were written, and
+    // once a name in each form side by side (which the second version took for two names).
+    m_where->open();
+    const QString composed = QStringLiteral("Caf\u00E9");
+    const QString decomposed = QStringLiteral("Cafe\u0301");
+    for (const QString &statement :
+         {QStringLiteral("INSERT INTO projects (name, name_key) VALUES ('Old %1', 'old %1')").arg(decomposed),
+          QStringLiteral("INSERT INTO projects (name, name_key) VALUES ('Twin %1', 'twin %1')").arg(composed),
+          QStringLiteral("INSERT INTO projects (name, name_key) VALUES ('Twin %1', 'twin %1')").arg(decomposed),
+          QStringLiteral("UPDATE parameter_sets SET name = 'SNP %1', name_key = 'snp %1' "
+                         "WHERE name = 'SNP Identity Panel'")
+              .arg(decomposed),
+          QStringLiteral("DELETE FROM schema_migrations WHERE version > 2")})
+        m_where->executeRaw(statement);
+    forgetHistory();
+
+    const SqlStorePtr store = m_where->open();
+    QCOMPARE(store->schemaVersion(), schema::kCurrentVersion);
+    QCOMPARE(store->project(0, QStringLiteral("Old ") + composed)->Name(), QStringLiteral("Old ") + decomposed);
+    QCOMPARE(store->parameterSet(0, QStringLiteral("snp ") + composed)->Name(), QStringLiteral("SNP ") + decomposed);
+    // Twins that are now one name stay apart, the one keyed anew renamed; the pages list both.
+    QCOMPARE(store->project(0, QStringLiteral("Twin ") + decomposed)->Name(), QStringLiteral("Twin ") + composed);
+    QVERIFY(store->project(0, QStringLiteral("Twin %1 (2)").arg(decomposed)));
+    SqlObjectManager manager(store);
+    QCOMPARE(manager.LoadCollection(queries::kProjects, {}, {}, QStringLiteral("Name"))->Count(),
+             store->projects().size());
+}
+
+void TestSqlStore::textsFollowOneRuleOnBothEngines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("says"); // empty: stored, and read back as it was
+    QTest::newRow("NUL") << QString::fromUtf16(u"A\0B", 3) << "(U+0000)";
+    QTest::newRow("escape sequence") << QStringLiteral("\x1b[2JCleared") << "(U+001B)";
+    QTest::newRow("line break") << QStringLiteral("one\ntwo") << "(U+000A)";
+    QTest::newRow("byte order mark, which SQLite drops") << QStringLiteral("\uFEFFtext") << "(U+FEFF)";
+    QTest::newRow("lone surrogate") << QStringLiteral("S") + QChar(0xDC78) + QStringLiteral("x") << "not valid Unicode";
+    QTest::newRow("256 characters") << QString(256, QLatin1Char('t')) << "256 characters long";
+    QTest::newRow("255 characters") << QString(255, QLatin1Char('t')) << "";
+    QTest::newRow("255 characters beyond the first plane") << QString(QStringLiteral("🧬")).repeated(255) << "";
+    // Texts need not be names: invisible characters and blanks of every kind are theirs to hold.
+    QTest::newRow("what names may not hold") << QStringLiteral("a\u00A0b\u200Dc\uFE0F D\u0435f") << "";
+}
+
+void TestSqlStore::textsFollowOneRuleOnBothEngines()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, says);
+    const SqlStorePtr store = m_where->open();
+    SNPLocusTag tag;
+    tag.setTagData(named<SNPLocusTagSettings>(QStringLiteral("rsText")));
+    tag.TagData()->setTagText2(text);
+    const auto set = richSet(*store, QStringLiteral("Texts"));
+    set->setProjectName(text);
+    set->SizeCalibration(0)->setName(text);
+    if (!says.isEmpty()) {
+        QCOMPARE(refused([&] { store->commit(tag); }, kStoreInvalidObject, {QStringLiteral("TagText(2)"), says}),
+                 QString());
+        QCOMPARE(refused([&] { store->commit(*set); }, kStoreInvalidObject, {QStringLiteral("ProjectName"), says}),
+                 QString());
+        QVERIFY(!store->snpLocusTag(0, QStringLiteral("rsText")) && !store->parameterSet(0, QStringLiteral("Texts")));
+        return;
+    }
+    store->commit(tag);
+    store->commit(*set);
+    const SqlStorePtr other = store->openAnother();
+    QCOMPARE(other->snpLocusTag(0, QStringLiteral("rsText"))->TagData()->TagText2(), text);
+    const auto back = other->parameterSet(0, QStringLiteral("Texts"))->FragAnalysisParam();
+    QCOMPARE(back->ProjectName(), text);
+    QCOMPARE(back->SizeCalibration(0)->Name(), text);
+}
+
+void TestSqlStore::tablesTheUserMayNotReadAreAnotherProgramsToo()
+{
+    if (m_engine != QLatin1String("postgresql"))
+        QSKIP("roles and their privileges are PostgreSQL's");
+    // A role with a schema of its own, in which another role keeps a table it gave no privilege on.
+    const QString tag = QString::number(QCoreApplication::applicationPid());
+    const QString analyst = QStringLiteral("vt_analyst_") + tag;
+    const QString keeper = QStringLiteral("vt_keeper_") + tag;
+    const QString schemaName = QStringLiteral("vt_private_") + tag;
+    const auto cleanUp = qScopeGuard([&] {
+        m_where->executeRaw(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schemaName));
+        m_where->executeRaw(QStringLiteral("DROP ROLE IF EXISTS %1").arg(analyst));
+        m_where->executeRaw(QStringLiteral("DROP ROLE IF EXISTS %1").arg(keeper));
+    });
+    for (const QString &statement :
+         {QStringLiteral("CREATE ROLE %1 LOGIN").arg(analyst), QStringLiteral("CREATE ROLE %1").arg(keeper),
+          QStringLiteral("CREATE SCHEMA %1 AUTHORIZATION %2").arg(schemaName, analyst),
+          QStringLiteral("CREATE TABLE %1.samples (id INTEGER)").arg(schemaName),
+          QStringLiteral("ALTER TABLE %1.samples OWNER TO %2").arg(schemaName, keeper)})
+        m_where->executeRaw(statement);
+    QUrl url(m_where->location());
+    url.setUserName(analyst);
+    url.setQuery(QStringLiteral("schema=") + schemaName);
+    QCOMPARE(refused([&] { SqlStore::open(url.toString()); }, kStoreCannotOpen, {"another program", "(samples)"}),
+             QString());
+    // Nothing of a store was added beside it.
+    const SqlStorePtr admin = m_where->open(false);
+    Statement count(admin->context().db, QStringLiteral("SELECT COUNT(*) FROM pg_catalog.pg_class c JOIN "
+                                                        "pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                                        "WHERE n.nspname = ?"));
+    count.bind(schemaName).exec();
+    QVERIFY(count.next());
+    QCOMPARE(count.intAt(0), 1);
 }
 
 void TestSqlStore::commitStampsTheSet()
@@ -513,10 +699,7 @@ void TestSqlStore::changeByAnotherSessionIsRefused()
     if (firstVersion) {
         m_where->open();
         m_where->executeRaw(QStringLiteral("ALTER TABLE parameter_sets DROP COLUMN modified_by"));
-        m_where->executeRaw(QStringLiteral("DROP TABLE set_revisions"));
-        m_where->executeRaw(QStringLiteral("DROP TABLE revision_parts"));
-        if (m_engine != QLatin1String("sqlite"))
-            m_where->executeRaw(QStringLiteral("DROP FUNCTION set_revisions_kept()"));
+        forgetHistory();
         m_where->executeRaw(QStringLiteral("DELETE FROM schema_migrations WHERE version >= 2"));
     }
     const SqlStorePtr a = m_where->open();
