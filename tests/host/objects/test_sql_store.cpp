@@ -197,7 +197,7 @@ void TestSqlStore::unusableStoresAreRefused_data()
     bad("other scheme", "mysql://u@host/db", "only file paths");
     bad("no database", "postgresql://u@host", "database name");
     bad("no host", "postgresql:///db", "no server host");
-    bad("unknown option", "postgresql://u@host/db?sslmode=require", "unknown option");
+    bad("unknown option", "postgresql://u@host/db?sslcompression=1", "unknown option");
     bad("bad schema", "postgresql://u@host/db?schema=a-b", "schema name");
     bad("# in a password", "postgresql://u:S3cret#PW@host/db", "percent-encoded");
     bad("port out of range", "postgresql://u:S3cret@host:99999/db", "port");
