@@ -1,7 +1,9 @@
 #include "host/objects/connection.h"
 #include "host/objects/json_exchange.h"
+#include "host/objects/schema.h"
 #include "host/objects/sql_object_manager.h"
 #include "host/objects/sql_store.h"
+#include "host/objects/store_io.h"
 #include "store_fixture.h"
 #include "support/recording_utilities.h"
 
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
 #include <limits>
 
 using namespace veltrane;
@@ -90,11 +93,18 @@ private slots:
     void newStoreIsSeededOnce();
     void unusableStoresAreRefused_data();
     void unusableStoresAreRefused();
+    void urlOptionsAreTakenUpToTheirLimits_data();
+    void urlOptionsAreTakenUpToTheirLimits();
     void storesOfTheFirstVersionStillServe();
     void everyFieldSurvivesCommitAndRetrieve_data();
     void everyFieldSurvivesCommitAndRetrieve();
     void namesThatBreakTheScreenAreRefusedOnEveryPath_data();
     void namesThatBreakTheScreenAreRefusedOnEveryPath();
+    void aNameInAnotherUnicodeFormIsTheSameName();
+    void storesOfTheSecondVersionComposeTheirNameKeys();
+    void textsFollowOneRuleOnBothEngines_data();
+    void textsFollowOneRuleOnBothEngines();
+    void tablesTheUserMayNotReadAreAnotherProgramsToo();
     void commitStampsTheSet();
     void changeByAnotherSessionIsRefused_data();
     void changeByAnotherSessionIsRefused();
@@ -129,7 +139,7 @@ void TestSqlStore::newStoreIsSeededOnce()
     QList<qsizetype> first;
     {
         const SqlStorePtr store = m_where->open(seed);
-        QCOMPARE(store->schemaVersion(), 2);
+        QCOMPARE(store->schemaVersion(), schema::kCurrentVersion);
         // Layouts are the pages' configuration, not sample data: every store has them.
         QCOMPARE(store->gridType(16)->ColumnCount(), 2);
         first = held(*store);
@@ -184,6 +194,16 @@ void TestSqlStore::unusableStoresAreRefused_data()
     bad("misspelt scheme", "postgresq://u:S3cret@host/db", "looks like a URL");
     bad("one slash", "postgresql:/u:S3cret@host/db", "begins with postgresql://");
     bad("no slash", "postgres:u:S3cret@host/db", "begins with postgresql://");
+    // Look-alikes that would otherwise become folders of a new store, named after the password.
+    bad("no colon", "postgresql//u:S3cret@host/db", "looks like a PostgreSQL URL");
+    bad("semicolon for the colon", "postgresql;//u:S3cret@host/db", "looks like a PostgreSQL URL");
+    bad("space in the scheme", "postgres ql://u:S3cret@host/db", "looks like a URL");
+    bad("no scheme at all", "u:S3cret@host/db", "user name and password");
+    bad("password as an option", "postgresql://u@host/db?password=S3cret", "unknown option");
+    // SQLite's own URIs, options and all, and the one an in-memory store is made with.
+    bad("SQLite URI", "file:store.sqlite?vfs=unix-none&nolock=1", "looks like a URL");
+    bad("in-memory URI", "file:veltrane-memory-1?mode=memory&cache=shared", "looks like a URL");
+    bad("escape sequence", "\x1b[2Jstore.sqlite", "control character (U+001B)");
     QTest::newRow("not a database") << "%1" << QStringList() << int(kStoreCannotOpen) << QStringList{"%1"};
     QTest::newRow("folder is a file") << "%1/store.sqlite" << QStringList() << int(kStoreCannotOpen)
                                       << QStringList{"%1"};
@@ -197,9 +217,24 @@ void TestSqlStore::unusableStoresAreRefused_data()
                            QStringLiteral("INSERT INTO %1 VALUES (1, 'kept')").arg(QLatin1String(table))}
             << int(kStoreCannotOpen)
             << QStringList{QStringLiteral("another program"), QStringLiteral("(%1)").arg(QLatin1String(table))};
-    QTest::newRow("a newer version's store")
-        << "%db" << QStringList{"store", "INSERT INTO schema_migrations (version, applied_at) VALUES (99, 0)"}
-        << int(kStoreSchemaTooNew) << QStringList{"99"};
+    // Tables named as the store's but of another shape, or without the versions a store records.
+    QTest::newRow("another program's tables of the store's names")
+        << "%db"
+        << QStringList{"CREATE TABLE schema_migrations (id INTEGER, note TEXT)",
+                       "CREATE TABLE parameter_sets (id INTEGER, title TEXT)",
+                       "INSERT INTO parameter_sets VALUES (1, 'kept')"}
+        << int(kStoreCannotOpen) << QStringList{"another program", "parameter_sets", "!CREATE"};
+    QTest::newRow("the store's tables without versions")
+        << "%db"
+        << QStringList{"CREATE TABLE schema_migrations (version INTEGER, applied_at BIGINT)",
+                       "CREATE TABLE parameter_sets (id INTEGER, name TEXT, name_key TEXT, version INTEGER)"}
+        << int(kStoreCannotOpen) << QStringList{"another program", "schema_migrations"};
+    const int newer = schema::kCurrentVersion + 1;
+    QTest::newRow("the next version's store")
+        << "%db"
+        << QStringList{"store",
+                       QStringLiteral("INSERT INTO schema_migrations (version, applied_at) VALUES (%1, 0)").arg(newer)}
+        << int(kStoreSchemaTooNew) << QStringList{QStringLiteral("schema version %1, which is newer").arg(newer)};
 }
 
 void TestSqlStore::unusableStoresAreRefused()
@@ -240,6 +275,54 @@ void TestSqlStore::unusableStoresAreRefused()
     }
     // Nothing of the store's was added beside it, so it is refused alike again.
     QCOMPARE(refused(open, number, says), QString());
+}
+
+void TestSqlStore::urlOptionsAreTakenUpToTheirLimits_data()
+{
+    QTest::addColumn<QString>("query"); // after postgresql://u@host:5432/db, or the port when it starts with ':'
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QVariant>("taken"); // as the parsed location holds it; none: refused
+    for (const char *option :
+         {"connect_timeout", "statement_timeout", "keepalives_idle", "keepalives_interval", "keepalives_count"}) {
+        // A time-out of 0 would switch the watchdog off.
+        for (const int seconds : {0, 1, 86400, 86401})
+            QTest::addRow("%s=%d", option, seconds)
+                << QStringLiteral("?%1=%2").arg(QLatin1String(option)).arg(seconds) << QString::fromLatin1(option)
+                << (seconds >= 1 && seconds <= 86400 ? QVariant(seconds) : QVariant());
+    }
+    for (const int port : {0, 1, 65535, 65536})
+        QTest::addRow("port %d", port) << QStringLiteral(":%1").arg(port) << "port"
+                                       << (port >= 1 && port <= 65535 ? QVariant(port) : QVariant());
+    const QString name = QStringLiteral("S") + QString(62, u'x'); // taken in lower case
+    QTest::newRow("schema of 63 characters") << QString("?schema=" + name) << "schema" << QVariant(name.toLower());
+    QTest::newRow("schema of 64 characters") << QString("?schema=" + name + u'x') << "schema" << QVariant();
+}
+
+void TestSqlStore::urlOptionsAreTakenUpToTheirLimits()
+{
+    if (m_engine != QLatin1String("sqlite"))
+        QSKIP("read before any server is asked");
+    QFETCH(QString, query);
+    QFETCH(QString, option);
+    QFETCH(QVariant, taken);
+    const QString location = query.startsWith(u':') ? QStringLiteral("postgresql://u@host%1/db").arg(query)
+                                                    : QStringLiteral("postgresql://u@host:5432/db") + query;
+    ConnectionSpec spec;
+    const Error e = errorOf([&] { spec = ConnectionSpec::parse(location); });
+    if (!taken.isValid()) {
+        QCOMPARE(e.number(), qint32(kStoreLocationInvalid));
+        QVERIFY2(e.description().contains(option), qPrintable(e.description()));
+        return;
+    }
+    QCOMPARE(e.number(), 0);
+    const QHash<QString, QVariant> held{{"connect_timeout", spec.connectTimeout},
+                                        {"statement_timeout", spec.statementTimeout},
+                                        {"keepalives_idle", spec.keepalivesIdle},
+                                        {"keepalives_interval", spec.keepalivesInterval},
+                                        {"keepalives_count", spec.keepalivesCount},
+                                        {"port", spec.port},
+                                        {"schema", spec.schema}};
+    QCOMPARE(held.value(option), taken);
 }
 
 void TestSqlStore::storesOfTheFirstVersionStillServe()
@@ -285,7 +368,8 @@ void TestSqlStore::everyFieldSurvivesCommitAndRetrieve_data()
     awkward("quotes", QStringLiteral("O'Brien's \"best\" set"));
     awkward("SQL text", QStringLiteral("x'); DROP TABLE parameter_sets; --"));
     awkward("unicode", QStringLiteral("Größe µ-Ladder ✓ 日本語 🧬"));
-    awkward("127 characters", QString(127, QLatin1Char('n')));
+    awkward("128 characters", QString(128, QLatin1Char('n')));
+    awkward("128 characters beyond the first plane", QString(QStringLiteral("🧬")).repeated(128));
     awkward("placeholder", QStringLiteral("? and $1 and :name"));
     awkward("Cyrillic", QStringLiteral("Лестница 35-500"));
     awkward("Greek and Latin words", QStringLiteral("Σκάλα Ladder"));
@@ -350,6 +434,14 @@ void TestSqlStore::namesThatBreakTheScreenAreRefusedOnEveryPath_data()
     QTest::newRow("direction override") << QStringLiteral("\u202Esretemarap") << "(U+202E)";
     QTest::newRow("no-break space") << QStringLiteral("Default\u00A0Set") << "(U+00A0)";
     QTest::newRow("Cyrillic look-alike") << QStringLiteral("D\u0435faultFragmentAnalysisParameters") << "Cyrillic";
+    // Invisible characters that are not formatting ones: the name looks like another.
+    QTest::newRow("variation selector") << QStringLiteral("SNP Identity Panel\uFE0F") << "(U+FE0F)";
+    QTest::newRow("combining grapheme joiner") << QStringLiteral("SNP\u034F Identity Panel") << "(U+034F)";
+    QTest::newRow("Hangul filler for a blank") << QStringLiteral("SNP\u3164Identity Panel") << "(U+3164)";
+    QTest::newRow("unassigned character") << QStringLiteral("Panel \u0378") << "(U+0378)";
+    QTest::newRow("129 characters") << QString(129, QLatin1Char('n')) << "129 characters long";
+    QTest::newRow("129 characters beyond the first plane")
+        << QString(QStringLiteral("🧬")).repeated(129) << "129 characters long";
 }
 
 void TestSqlStore::namesThatBreakTheScreenAreRefusedOnEveryPath()
@@ -397,6 +489,144 @@ void TestSqlStore::namesThatBreakTheScreenAreRefusedOnEveryPath()
                  QString());
     }
     QCOMPARE(counts(), before);
+}
+
+void TestSqlStore::aNameInAnotherUnicodeFormIsTheSameName()
+{
+    const QString composed = QStringLiteral("Caf\u00E9 panel");
+    const QString decomposed = QStringLiteral("Cafe\u0301 panel");
+    const SqlStorePtr store = m_where->open();
+    const qsizetype sets = store->parameterSets(true).size();
+    store->commit(*richSet(*store, decomposed));
+    // Stored composed, and found in either form.
+    QCOMPARE(store->parameterSet(0, decomposed)->Name(), composed);
+    QCOMPARE(retrieved(store, composed)->Name(), composed);
+    // Another session's set of the other form is the same set, changed meanwhile.
+    const SqlStorePtr other = store->openAnother();
+    QCOMPARE(refused([&] { other->commit(*richSet(*other, composed)); }, kStoreConflict, {composed}), QString());
+    QCOMPARE(store->parameterSets(true).size(), sets + 1);
+    // Definitions alike.
+    store->addProject(composed);
+    QCOMPARE(refused([&] { store->addProject(decomposed); }, kStoreDuplicateName), QString());
+    QCOMPARE(store->project(0, decomposed)->Name(), composed);
+    QJsonObject file = exportStore(*store, {kDefault}).object();
+    QJsonArray list = file.value(QStringLiteral("sets")).toArray();
+    QJsonObject set = list.at(0).toObject();
+    set[QStringLiteral("name")] = decomposed;
+    set[QStringLiteral("attributes")] = 0;
+    list[0] = set;
+    file[QStringLiteral("sets")] = list;
+    QCOMPARE(refused([&] { importStore(*store, QJsonDocument(file), QStringLiteral("forms.json")); },
+                     kStoreImportRefused, {QStringLiteral("\"%1\" is stored already").arg(composed)}),
+             QString());
+}
+
+void TestSqlStore::storesOfTheSecondVersionComposeTheirNameKeys()
+{
+    // As the second version left them: names in another Unicode form keyed as they were written, and
+    // once a name in each form side by side (which the second version took for two names).
+    m_where->open();
+    const QString composed = QStringLiteral("Caf\u00E9");
+    const QString decomposed = QStringLiteral("Cafe\u0301");
+    for (const QString &statement :
+         {QStringLiteral("INSERT INTO projects (name, name_key) VALUES ('Old %1', 'old %1')").arg(decomposed),
+          QStringLiteral("INSERT INTO projects (name, name_key) VALUES ('Twin %1', 'twin %1')").arg(composed),
+          QStringLiteral("INSERT INTO projects (name, name_key) VALUES ('Twin %1', 'twin %1')").arg(decomposed),
+          QStringLiteral("UPDATE parameter_sets SET name = 'SNP %1', name_key = 'snp %1' "
+                         "WHERE name = 'SNP Identity Panel'")
+              .arg(decomposed),
+          QStringLiteral("DELETE FROM schema_migrations WHERE version > 2")})
+        m_where->executeRaw(statement);
+
+    const SqlStorePtr store = m_where->open();
+    QCOMPARE(store->schemaVersion(), schema::kCurrentVersion);
+    QCOMPARE(store->project(0, QStringLiteral("Old ") + composed)->Name(), QStringLiteral("Old ") + decomposed);
+    QCOMPARE(store->parameterSet(0, QStringLiteral("snp ") + composed)->Name(), QStringLiteral("SNP ") + decomposed);
+    // Twins that are now one name stay apart, the one keyed anew renamed; the pages list both.
+    QCOMPARE(store->project(0, QStringLiteral("Twin ") + decomposed)->Name(), QStringLiteral("Twin ") + composed);
+    QVERIFY(store->project(0, QStringLiteral("Twin %1 (2)").arg(decomposed)));
+    SqlObjectManager manager(store);
+    QCOMPARE(manager.LoadCollection(queries::kProjects, {}, {}, QStringLiteral("Name"))->Count(),
+             store->projects().size());
+}
+
+void TestSqlStore::textsFollowOneRuleOnBothEngines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("says"); // empty: stored, and read back as it was
+    QTest::newRow("NUL") << QString::fromUtf16(u"A\0B", 3) << "(U+0000)";
+    QTest::newRow("escape sequence") << QStringLiteral("\x1b[2JCleared") << "(U+001B)";
+    QTest::newRow("line break") << QStringLiteral("one\ntwo") << "(U+000A)";
+    QTest::newRow("byte order mark, which SQLite drops") << QStringLiteral("\uFEFFtext") << "(U+FEFF)";
+    QTest::newRow("lone surrogate") << QStringLiteral("S") + QChar(0xDC78) + QStringLiteral("x") << "not valid Unicode";
+    QTest::newRow("256 characters") << QString(256, QLatin1Char('t')) << "256 characters long";
+    QTest::newRow("255 characters") << QString(255, QLatin1Char('t')) << "";
+    QTest::newRow("255 characters beyond the first plane") << QString(QStringLiteral("🧬")).repeated(255) << "";
+    // Texts need not be names: invisible characters and blanks of every kind are theirs to hold.
+    QTest::newRow("what names may not hold") << QStringLiteral("a\u00A0b\u200Dc\uFE0F D\u0435f") << "";
+}
+
+void TestSqlStore::textsFollowOneRuleOnBothEngines()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, says);
+    const SqlStorePtr store = m_where->open();
+    SNPLocusTag tag;
+    tag.setTagData(named<SNPLocusTagSettings>(QStringLiteral("rsText")));
+    tag.TagData()->setTagText2(text);
+    const auto set = richSet(*store, QStringLiteral("Texts"));
+    set->setProjectName(text);
+    set->SizeCalibration(0)->setName(text);
+    if (!says.isEmpty()) {
+        QCOMPARE(refused([&] { store->commit(tag); }, kStoreInvalidObject, {QStringLiteral("TagText(2)"), says}),
+                 QString());
+        QCOMPARE(refused([&] { store->commit(*set); }, kStoreInvalidObject, {QStringLiteral("ProjectName"), says}),
+                 QString());
+        QVERIFY(!store->snpLocusTag(0, QStringLiteral("rsText")) && !store->parameterSet(0, QStringLiteral("Texts")));
+        return;
+    }
+    store->commit(tag);
+    store->commit(*set);
+    const SqlStorePtr other = store->openAnother();
+    QCOMPARE(other->snpLocusTag(0, QStringLiteral("rsText"))->TagData()->TagText2(), text);
+    const auto back = other->parameterSet(0, QStringLiteral("Texts"))->FragAnalysisParam();
+    QCOMPARE(back->ProjectName(), text);
+    QCOMPARE(back->SizeCalibration(0)->Name(), text);
+}
+
+void TestSqlStore::tablesTheUserMayNotReadAreAnotherProgramsToo()
+{
+    if (m_engine != QLatin1String("postgresql"))
+        QSKIP("roles and their privileges are PostgreSQL's");
+    // A role with a schema of its own, in which another role keeps a table it gave no privilege on.
+    const QString tag = QString::number(QCoreApplication::applicationPid());
+    const QString analyst = QStringLiteral("vt_analyst_") + tag;
+    const QString keeper = QStringLiteral("vt_keeper_") + tag;
+    const QString schemaName = QStringLiteral("vt_private_") + tag;
+    const auto cleanUp = qScopeGuard([&] {
+        m_where->executeRaw(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schemaName));
+        m_where->executeRaw(QStringLiteral("DROP ROLE IF EXISTS %1").arg(analyst));
+        m_where->executeRaw(QStringLiteral("DROP ROLE IF EXISTS %1").arg(keeper));
+    });
+    for (const QString &statement :
+         {QStringLiteral("CREATE ROLE %1 LOGIN").arg(analyst), QStringLiteral("CREATE ROLE %1").arg(keeper),
+          QStringLiteral("CREATE SCHEMA %1 AUTHORIZATION %2").arg(schemaName, analyst),
+          QStringLiteral("CREATE TABLE %1.samples (id INTEGER)").arg(schemaName),
+          QStringLiteral("ALTER TABLE %1.samples OWNER TO %2").arg(schemaName, keeper)})
+        m_where->executeRaw(statement);
+    QUrl url(m_where->location());
+    url.setUserName(analyst);
+    url.setQuery(QStringLiteral("schema=") + schemaName);
+    QCOMPARE(refused([&] { SqlStore::open(url.toString()); }, kStoreCannotOpen, {"another program", "(samples)"}),
+             QString());
+    // Nothing of a store was added beside it.
+    const SqlStorePtr admin = m_where->open(false);
+    Statement count(admin->context().db, QStringLiteral("SELECT COUNT(*) FROM pg_catalog.pg_class c JOIN "
+                                                        "pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                                        "WHERE n.nspname = ?"));
+    count.bind(schemaName).exec();
+    QVERIFY(count.next());
+    QCOMPARE(count.intAt(0), 1);
 }
 
 void TestSqlStore::commitStampsTheSet()
@@ -450,10 +680,10 @@ void TestSqlStore::changeByAnotherSessionIsRefused()
     if (firstVersion) {
         m_where->open();
         m_where->executeRaw(QStringLiteral("ALTER TABLE parameter_sets DROP COLUMN modified_by"));
-        m_where->executeRaw(QStringLiteral("DELETE FROM schema_migrations WHERE version = 2"));
+        m_where->executeRaw(QStringLiteral("DELETE FROM schema_migrations WHERE version >= 2"));
     }
     const SqlStorePtr a = m_where->open();
-    QCOMPARE(a->schemaVersion(), 2);
+    QCOMPARE(a->schemaVersion(), schema::kCurrentVersion);
     const SqlStorePtr b = a->openAnother();
     b->parameterSets(true); // b lists the names before a creates the set
     editedCopy(a, QStringLiteral("Shared"), 1)->Commit();
@@ -505,6 +735,8 @@ void TestSqlStore::failedCommitLeavesNoTrace_data()
     // The default set is read-only, whichever way its name is typed.
     QTest::newRow("read-only set") << "read-only" << true;
     QTest::newRow("read-only set, name as typed") << "read-only, as typed" << true;
+    // Either of the two lowest attribute bits makes a set read-only; the default set has the first.
+    QTest::newRow("read-only set, second bit") << "read-only, second bit" << true;
 }
 
 void TestSqlStore::failedCommitLeavesNoTrace()
@@ -513,12 +745,16 @@ void TestSqlStore::failedCommitLeavesNoTrace()
     QFETCH(bool, overStoredSet);
     const SqlStorePtr store = m_where->open();
     const bool readOnly = fault.startsWith(QLatin1String("read-only"));
-    const QString name = !readOnly ? QStringLiteral("Fragile")
+    const bool secondBit = fault.endsWith(QLatin1String("second bit"));
+    const QString name = !readOnly || secondBit ? QStringLiteral("Fragile")
                          : fault.endsWith(QLatin1String("typed"))
                              ? QStringLiteral("defaultfragmentanalysisparameters  ")
                              : kDefault;
-    if (overStoredSet && !readOnly)
-        editedCopy(store, name, 1)->Commit();
+    if (overStoredSet && (!readOnly || secondBit)) {
+        const auto stored = editedCopy(store, name, 1);
+        stored->setAttributes(secondBit ? 2 : 0);
+        stored->Commit();
+    }
     const QString before = overStoredSet ? describe(*retrieved(store, name)) : QString();
     const qsizetype sets = store->parameterSets(true).size();
 
@@ -545,7 +781,9 @@ void TestSqlStore::failedCommitLeavesNoTrace()
     }
     const QString culprit = fault == QLatin1String("not a number") ? QStringLiteral("ConfidenceLevel(1)") : missing;
     if (readOnly)
-        QCOMPARE(refused([&] { bad->Commit(); }, kStoreReadOnly, {kDefault, QStringLiteral("new name")}), QString());
+        QCOMPARE(
+            refused([&] { bad->Commit(); }, kStoreReadOnly, {secondBit ? name : kDefault, QStringLiteral("new name")}),
+            QString());
     else
         QCOMPARE(refused([&] { bad->Commit(); }, kStoreInvalidObject, {culprit, name}), QString());
 
@@ -557,7 +795,7 @@ void TestSqlStore::failedCommitLeavesNoTrace()
         QVERIFY(!retrieved(fresh, name));
     QCOMPARE(bad->ID(), 0);
     // The session is not confused by the failure: the next good commit goes through.
-    editedCopy(store, QStringLiteral("Fragile"), 3)->Commit();
+    editedCopy(store, secondBit ? QStringLiteral("Sturdy") : QStringLiteral("Fragile"), 3)->Commit();
 }
 
 void TestSqlStore::retrieveFindsNamesAsCollectionsCompareThem_data()
