@@ -9,6 +9,7 @@
 #include "support/recording_utilities.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -196,7 +197,7 @@ void TestSqlStore::unusableStoresAreRefused_data()
     bad("other scheme", "mysql://u@host/db", "only file paths");
     bad("no database", "postgresql://u@host", "database name");
     bad("no host", "postgresql:///db", "no server host");
-    bad("unknown option", "postgresql://u@host/db?sslmode=require", "unknown option");
+    bad("unknown option", "postgresql://u@host/db?sslcompression=1", "unknown option");
     bad("bad schema", "postgresql://u@host/db?schema=a-b", "schema name");
     bad("# in a password", "postgresql://u:S3cret#PW@host/db", "percent-encoded");
     bad("port out of range", "postgresql://u:S3cret@host:99999/db", "port");
@@ -306,6 +307,19 @@ void TestSqlStore::urlOptionsAreTakenUpToTheirLimits_data()
     const QString name = QStringLiteral("S") + QString(62, u'x'); // taken in lower case
     QTest::newRow("schema of 63 characters") << QString("?schema=" + name) << "schema" << QVariant(name.toLower());
     QTest::newRow("schema of 64 characters") << QString("?schema=" + name + u'x') << "schema" << QVariant();
+    const auto tls = [](const char *tag, const char *query, const char *option, const QVariant &taken) {
+        QTest::newRow(tag) << QString::fromUtf8(query) << QString::fromLatin1(option) << taken;
+    };
+    tls("sslmode=disable", "?sslmode=disable", "sslmode", QStringLiteral("disable"));
+    tls("sslmode=verify-full", "?sslmode=verify-full", "sslmode", QStringLiteral("verify-full"));
+    tls("sslmode of another case", "?sslmode=Require", "sslmode", {});
+    tls("sslmode unknown", "?sslmode=on", "sslmode", {});
+    // Files are taken as absolute paths, so a store opened again from elsewhere finds them.
+    tls("sslrootcert", "?sslrootcert=/etc/lab/ca.crt", "sslrootcert", QStringLiteral("/etc/lab/ca.crt"));
+    tls("sslcert relative", "?sslcert=me.crt", "sslcert", QDir::current().absoluteFilePath(QStringLiteral("me.crt")));
+    tls("sslkey with a space", "?sslkey=/k%20s/me.key", "sslkey", QStringLiteral("/k s/me.key"));
+    tls("sslkey empty", "?sslkey=", "sslkey", {});
+    tls("sslkey with a semicolon", "?sslkey=/a%3Bb", "sslkey", {});
 }
 
 void TestSqlStore::urlOptionsAreTakenUpToTheirLimits()
@@ -331,7 +345,11 @@ void TestSqlStore::urlOptionsAreTakenUpToTheirLimits()
                                         {"keepalives_interval", spec.keepalivesInterval},
                                         {"keepalives_count", spec.keepalivesCount},
                                         {"port", spec.port},
-                                        {"schema", spec.schema}};
+                                        {"schema", spec.schema},
+                                        {"sslmode", spec.sslMode},
+                                        {"sslrootcert", spec.sslRootCert},
+                                        {"sslcert", spec.sslCert},
+                                        {"sslkey", spec.sslKey}};
     QCOMPARE(held.value(option), taken);
 }
 
