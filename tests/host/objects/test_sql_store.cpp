@@ -203,6 +203,7 @@ void TestSqlStore::unusableStoresAreRefused_data()
     bad("port out of range", "postgresql://u:S3cret@host:99999/db", "port");
     bad("space in a password", "postgresql://u:S3 cret@host/db", "percent-encoded");
     bad("misspelt scheme", "postgresq://u:S3cret@host/db", "looks like a URL");
+    bad("password option holding the @ after a password", "pq:S3cret://h/d?password=@host/db", "looks like a URL");
     bad("one slash", "postgresql:/u:S3cret@host/db", "begins with postgresql://");
     bad("no slash", "postgres:u:S3cret@host/db", "begins with postgresql://");
     // Look-alikes that would otherwise become folders of a new store, named after the password.
