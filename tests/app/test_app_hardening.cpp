@@ -1,4 +1,5 @@
 #include "app_process.h"
+#include "support/data_rows.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,10 +19,8 @@ class TestAppHardening : public QObject
     Q_OBJECT
 private slots:
     void init();
-    void locationsThatAreNotStoresAreRefusedWithoutTheirPassword_data();
-    void locationsThatAreNotStoresAreRefusedWithoutTheirPassword();
-    void lookAlikeLocationsMakeNothing_data();
-    void lookAlikeLocationsMakeNothing();
+    void mistakenLocationsAreRefusedWithoutTheirPassword_data();
+    void mistakenLocationsAreRefusedWithoutTheirPassword();
     void outputsThatWouldDestroyOrWaitAreRefused_data();
     void outputsThatWouldDestroyOrWaitAreRefused();
     void creatingAStoreIsAnnounced();
@@ -51,64 +50,32 @@ void TestAppHardening::init()
     m_work = std::make_unique<QTemporaryDir>();
 }
 
-void TestAppHardening::locationsThatAreNotStoresAreRefusedWithoutTheirPassword_data()
+void TestAppHardening::mistakenLocationsAreRefusedWithoutTheirPassword_data()
 {
-    QTest::addColumn<QString>("location");
-    QTest::addColumn<QString>("says");
-    QTest::newRow("# in the password") << "postgresql://postgres:S3cret#PW@127.0.0.1:1/db"
-                                       << "percent-encoded";
-    QTest::newRow("port out of range") << "postgresql://postgres:S3cret@127.0.0.1:99999/db"
-                                       << "port";
-    QTest::newRow("space in the password") << "postgresql://postgres:S3 cret@127.0.0.1:1/db"
-                                           << "percent-encoded";
-    QTest::newRow("misspelt scheme") << "postgresq://postgres:S3cret@127.0.0.1:1/db"
-                                     << "looks like a URL";
-    QTest::newRow("other database") << "mysql://root:S3cret@127.0.0.1/db"
-                                    << "looks like a URL";
-    QTest::newRow("one slash") << "postgresql:/postgres:S3cret@127.0.0.1:1/db"
-                               << "begins with postgresql://";
+    veltrane::test::columns<QString, QString>("location", "says"); // says nothing: a store is made there
+    using veltrane::test::row;
+    row("# in the password", "postgresql://postgres:S3cret#PW@127.0.0.1:1/db", "percent-encoded");
+    row("port out of range", "postgresql://postgres:S3cret@127.0.0.1:99999/db", "port");
+    row("space in the password", "postgresql://postgres:S3 cret@127.0.0.1:1/db", "percent-encoded");
+    row("misspelt scheme", "postgresq://postgres:S3cret@127.0.0.1:1/db", "looks like a URL");
+    row("other database", "mysql://root:S3cret@127.0.0.1/db", "looks like a URL");
+    row("one slash", "postgresql:/postgres:S3cret@127.0.0.1:1/db", "begins with postgresql://");
+    // Look-alikes that once became folders of a new store, named after the password.
+    row("no colon", "postgresql//analyst:S3cret@127.0.0.1/vel", "looks like a PostgreSQL URL");
+    row("semicolon for the colon", "postgresql;//analyst:S3cret@127.0.0.1/vel", "looks like a PostgreSQL URL");
+    row("space in the scheme", "postgres ql://analyst:S3cret@127.0.0.1/vel", "looks like a URL");
+    row("a user and password in a path", "stores/analyst:S3cret@127.0.0.1/vel", "user name and password");
+    row("SQLite URI", "file:veltrane-memory-1?vfs=unix-none", "looks like a URL");
+    row("a folder named postgres, two slashes", "postgres//store.sqlite", "looks like a PostgreSQL URL");
+    row("a folder named postgres", "postgres/store.sqlite", "");
 }
 
-void TestAppHardening::locationsThatAreNotStoresAreRefusedWithoutTheirPassword()
+void TestAppHardening::mistakenLocationsAreRefusedWithoutTheirPassword()
 {
     QFETCH(QString, location);
     QFETCH(QString, says);
     const AppResult r = run({"--db", location, "list"});
-    QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains(says), qPrintable(r.err));
-    QVERIFY2(!r.err.contains(QLatin1String("S3")) && !r.err.contains(QLatin1String("PW@")), qPrintable(r.err));
-    QVERIFY(r.out.isEmpty());
-    // Nothing was created in the working folder (a mistaken URL once became a folder of a new store).
-    QCOMPARE(QDir(m_work->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
-}
-
-void TestAppHardening::lookAlikeLocationsMakeNothing_data()
-{
-    QTest::addColumn<QString>("location");
-    QTest::addColumn<QString>("says"); // empty: a store is made there
-    QTest::newRow("no colon") << "postgresql//analyst:S3cr3t@127.0.0.1/vel"
-                              << "looks like a PostgreSQL URL";
-    QTest::newRow("semicolon for the colon") << "postgresql;//analyst:S3cr3t@127.0.0.1/vel"
-                                             << "looks like a PostgreSQL URL";
-    QTest::newRow("space in the scheme") << "postgres ql://analyst:S3cr3t@127.0.0.1/vel"
-                                         << "looks like a URL";
-    QTest::newRow("a user and password in a path") << "stores/analyst:S3cr3t@127.0.0.1/vel"
-                                                   << "user name and password";
-    QTest::newRow("SQLite URI") << "file:veltrane-memory-1?vfs=unix-none"
-                                << "looks like a URL";
-    QTest::newRow("a folder named postgres, two slashes") << "postgres//store.sqlite"
-                                                          << "looks like a PostgreSQL URL";
-    QTest::newRow("a folder named postgres") << "postgres/store.sqlite"
-                                             << "";
-}
-
-void TestAppHardening::lookAlikeLocationsMakeNothing()
-{
-    QFETCH(QString, location);
-    QFETCH(QString, says);
-    const AppResult r = run({"--db", location, "list"});
-    QVERIFY2(!r.err.contains(QLatin1String("S3cr3t")), qPrintable(r.err));
-    const QStringList made = QDir(m_work->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QVERIFY2(!r.err.contains(QLatin1String("S3cr")) && !r.err.contains(QLatin1String("PW@")), qPrintable(r.err));
     if (says.isEmpty()) {
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.err, QStringLiteral("Created a new store at %1\n").arg(path(location)));
@@ -116,7 +83,8 @@ void TestAppHardening::lookAlikeLocationsMakeNothing()
     }
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(says) && !r.err.contains(QLatin1String("Created")), qPrintable(r.err));
-    QCOMPARE(made, QStringList());
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(QDir(m_work->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 void TestAppHardening::outputsThatWouldDestroyOrWaitAreRefused_data()
@@ -298,10 +266,7 @@ void TestAppHardening::storesThatCannotBeWrittenAreOpenedForReading()
     const QFile::Permissions enterable = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
     QVERIFY(QFile::setPermissions(file, readable));
     QVERIFY(QFile::setPermissions(folder, readable | enterable));
-    const QByteArray before = [&] {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    const QByteArray before = contentOf(file);
     QTemporaryDir home; // the user's own, for the program's settings
     QVERIFY(QFile::setPermissions(home.path(),
                                   readable | enterable | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
@@ -322,9 +287,7 @@ void TestAppHardening::storesThatCannotBeWrittenAreOpenedForReading()
                  imported.err.contains(QLatin1String("nothing was saved")),
              qPrintable(imported.err));
 
-    QFile after(file);
-    QVERIFY(after.open(QIODevice::ReadOnly));
-    QCOMPARE(after.readAll(), before);
+    QCOMPARE(contentOf(file), before);
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("store.sqlite")});
     QFile::setPermissions(folder, readable | enterable | QFile::WriteOwner);
 }
