@@ -23,7 +23,6 @@ private slots:
     void mistakenLocationsAreRefusedWithoutTheirPassword();
     void outputsThatWouldDestroyOrWaitAreRefused_data();
     void outputsThatWouldDestroyOrWaitAreRefused();
-    void creatingAStoreIsAnnounced();
     void namesWrittenByOthersArePrintedSafely();
     void valuesOutOfRuleAreNamedBySetAndField();
     void storesThatCannotBeWrittenAreOpenedForReading();
@@ -39,6 +38,24 @@ private:
         return veltrane::test::runApp(arguments, m_home->path(), m_work->path());
     }
     QString path(const QString &name) const { return m_work->filePath(name); }
+    // Made by the program, then changed by another (or an old version) in a way the store no longer
+    // accepts. listed: what the program listed before.
+    void storeWrittenByAnother(const QString &file, const QStringList &statements, QString *listed = nullptr)
+    {
+        const AppResult made = run({"--db", file, "list"});
+        QCOMPARE(made.exitCode, 0);
+        if (listed)
+            *listed = made.out;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other writer"));
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            for (const QString &statement : statements)
+                QVERIFY2(q.exec(statement), qPrintable(statement));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other writer"));
+    }
 
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<QTemporaryDir> m_work;
@@ -54,9 +71,8 @@ void TestAppHardening::mistakenLocationsAreRefusedWithoutTheirPassword_data()
 {
     veltrane::test::columns<QString, QString>("location", "says"); // says nothing: a store is made there
     using veltrane::test::row;
+    // Other mistakes within a location that is a URL throughout are the store's to refuse, and its tests'.
     row("# in the password", "postgresql://postgres:S3cret#PW@127.0.0.1:1/db", "percent-encoded");
-    row("port out of range", "postgresql://postgres:S3cret@127.0.0.1:99999/db", "port");
-    row("space in the password", "postgresql://postgres:S3 cret@127.0.0.1:1/db", "percent-encoded");
     row("misspelt scheme", "postgresq://postgres:S3cret@127.0.0.1:1/db", "looks like a URL");
     row("other database", "mysql://root:S3cret@127.0.0.1/db", "looks like a URL");
     row("one slash", "postgresql:/postgres:S3cret@127.0.0.1:1/db", "begins with postgresql://");
@@ -79,6 +95,11 @@ void TestAppHardening::mistakenLocationsAreRefusedWithoutTheirPassword()
     if (says.isEmpty()) {
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.err, QStringLiteral("Created a new store at %1\n").arg(path(location)));
+        // Said once: opened again, the store is the one made.
+        const AppResult again = run({"--db", location, "list"});
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(again.err, QString());
+        QCOMPARE(again.out, r.out);
         return;
     }
     QCOMPARE(r.exitCode, 1);
@@ -163,41 +184,22 @@ void TestAppHardening::outputsThatWouldDestroyOrWaitAreRefused()
              expected);
 }
 
-void TestAppHardening::creatingAStoreIsAnnounced()
-{
-    const QString file = path(QStringLiteral("new.sqlite"));
-    const AppResult first = run({"--db", file, "list"});
-    QCOMPARE(first.exitCode, 0);
-    QCOMPARE(first.err, QStringLiteral("Created a new store at %1\n").arg(file));
-    const AppResult again = run({"--db", file, "list"});
-    QCOMPARE(again.exitCode, 0);
-    QCOMPARE(again.err, QString());
-    QCOMPARE(again.out, first.out);
-}
-
 void TestAppHardening::namesWrittenByOthersArePrintedSafely()
 {
     const QString file = path(QStringLiteral("others.sqlite"));
-    const AppResult before = run({"--db", file, "list"});
-    QCOMPARE(before.exitCode, 0);
-    // Another program (or an old version) stored names the store no longer accepts.
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other writer"));
-        db.setDatabaseName(file);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral("UPDATE parameter_sets SET name = 'Spoof' || char(10) || "
-                                      "'DefaultFragmentAnalysisParameters', name_key = 'spoof' "
-                                      "WHERE name = 'SNP Identity Panel'")));
-        QVERIFY(q.exec(QStringLiteral("UPDATE parameter_sets SET name = char(27) || '[2J' || 'Cleared', "
-                                      "name_key = 'cleared' WHERE name LIKE 'STR Casework%'")));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("other writer"));
+    QString before;
+    storeWrittenByAnother(file,
+                          {"UPDATE parameter_sets SET name = 'Spoof' || char(10) || "
+                           "'DefaultFragmentAnalysisParameters', name_key = 'spoof' "
+                           "WHERE name = 'SNP Identity Panel'",
+                           "UPDATE parameter_sets SET name = char(27) || '[2J' || 'Cleared', "
+                           "name_key = 'cleared' WHERE name LIKE 'STR Casework%'"},
+                          &before);
 
     const AppResult listed = run({"--db", file, "list"});
     QCOMPARE(listed.exitCode, 0);
     const QStringList lines = listed.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), before.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
+    QCOMPARE(lines.size(), before.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size()); // one line a set
     QCOMPARE(lines.count(QStringLiteral("DefaultFragmentAnalysisParameters")), 1);
     QVERIFY2(lines.contains(QStringLiteral("Spoof\\x0ADefaultFragmentAnalysisParameters")), qPrintable(listed.out));
     QVERIFY2(!listed.out.contains(QChar(0x1B)) && listed.out.contains(QLatin1String("\\x1B[2JCleared")),
@@ -214,19 +216,10 @@ void TestAppHardening::namesWrittenByOthersArePrintedSafely()
 void TestAppHardening::valuesOutOfRuleAreNamedBySetAndField()
 {
     const QString file = path(QStringLiteral("rules.sqlite"));
-    QCOMPARE(run({"--db", file, "list"}).exitCode, 0);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other writer"));
-        db.setDatabaseName(file);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY(
-            q.exec(QStringLiteral("UPDATE set_entries SET model_index = 1000 WHERE set_id = "
-                                  "(SELECT id FROM parameter_sets WHERE name = 'DefaultFragmentAnalysisParameters')")));
-        QVERIFY(q.exec(QStringLiteral("UPDATE set_entries SET confidence_level = -50 WHERE set_id = "
-                                      "(SELECT id FROM parameter_sets WHERE name = 'SNP Identity Panel')")));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("other writer"));
+    storeWrittenByAnother(file, {"UPDATE set_entries SET model_index = 1000 WHERE set_id = (SELECT id FROM "
+                                 "parameter_sets WHERE name = 'DefaultFragmentAnalysisParameters')",
+                                 "UPDATE set_entries SET confidence_level = -50 WHERE set_id = (SELECT id FROM "
+                                 "parameter_sets WHERE name = 'SNP Identity Panel')"});
 
     // A value the summary cannot show ends the command, naming the set and the field.
     const AppResult broken = run({"--db", file, "show", "DefaultFragmentAnalysisParameters"});
